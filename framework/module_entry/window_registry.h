@@ -2,8 +2,8 @@
 // One window registry per module library: the classes the module makes by name, and the
 // table rows that say which class a privilege id opens and how. Each module declares its
 // rows once (an array of TWindowRow) and answers DLLForm with FindForm over them; the
-// classes register their makers by name, either from an explicit list the module runs
-// (SetWindow/SetLentDialog) or with QEL_WINDOW_CLASS in the class's own source.
+// classes register their makers by name from an explicit list the module runs
+// (SetWindow/SetLentDialog).
 //
 // A class name has two uses, kept apart because a class may be made differently for each:
 // a window the table opens for an id (made without an owner: the host takes it), and a
@@ -99,10 +99,3 @@ TQelForm *OpenRow(const TWindowRow &row, const QString &sValue, bool &isFind, qi
 TQelForm *FindForm(TWindowRows rows, const QString &sValue, bool &isFind, qint64 iPrivilegeID);
 
 } // namespace qel::module
-
-// Registers a window class by its name; write it once at namespace scope in the class's
-// source file (the library holding it must then be linked whole into the module).
-#define QEL_WINDOW_CLASS(Class)                                                                    \
-    [[maybe_unused]] static const bool qelWindowClassRegistered_##Class =                          \
-        ::qel::module::AddForm(::qel::module::TFormUse::Window, QStringLiteral(#Class),            \
-                               [](QWidget *, qint64) -> TQelForm * { return new Class(); })

@@ -13,6 +13,8 @@ constexpr auto Always = qel::module::TFindRule::Always;
 constexpr auto Low32 = qel::module::TIdMatch::Low32;
 
 // 39 ids, 38 classes: both patient ids open TfPatient. Captions are the menu's.
+// A row names its id by class and caption; ids the code uses besides are named in
+// privilege_ids.h.
 const TWindowRow kMasterRows[] = {
     {{80101000}, "TfSupplierView", "供应商", Tab, Always, Low32},
     {{80102000}, "TfSigndeUnitView", "签约单位", Tab, Always, Low32},

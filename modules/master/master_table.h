@@ -3,12 +3,10 @@
 // host, or a dialog shown and freed at once). The ids are compared on their low 32 bits,
 // and that 32-bit value is what the window's initFm receives.
 //
-// Windows register their makers by class name, each in its own source file with
-// QEL_WINDOW_CLASS(Class) (the libraries holding them are linked whole into the module,
-// so the registrations run when the module is loaded). An id whose class is not
-// registered answers nullptr with isFind false, so the host asks the next module. Windows
-// that one window lends another are made by class name too
-// (qel::module::MakeWindow("TfChangeCard")). Main thread only.
+// The makers of the classes are listed per library (master_windows.h) and put in place when
+// the module is loaded. An id whose class is not registered answers nullptr with isFind
+// false, so the host asks the next module. Windows that one window lends another are made
+// by class name too (qel::module::MakeWindow("TfChangeCard")). Main thread only.
 
 #include "framework/module_entry/window_registry.h"
 

@@ -5,9 +5,9 @@
 #include "core/session/form_messages.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/code_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,7 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QEL_WINDOW_CLASS(TfCodeView);
+namespace rights = qel::master::rights;
 
 TfCodeView::TfCodeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {
@@ -48,13 +48,13 @@ TfCodeView::TfCodeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
                                QKeySequence(), this);
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, 80109001);
-    SetComponentTag(act_Modify, 80109002);
-    SetComponentTag(ac_PinYin, 80109002);
-    SetComponentTag(act_Disable, 80109003);
-    SetComponentTag(act_Enable, 80109003);
-    SetComponentTag(act_Refresh, 80109004);
-    SetComponentTag(ac_ShowCol, 80109005);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(ac_PinYin, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, kMenuID + rights::kState);
+    SetComponentTag(act_Enable, kMenuID + rights::kState);
+    SetComponentTag(act_Refresh, kMenuID + rights::kShortRefresh);
+    SetComponentTag(ac_ShowCol, kMenuID + rights::kShortShowCol);
 
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;

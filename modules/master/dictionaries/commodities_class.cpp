@@ -7,17 +7,14 @@
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "framework/sql_steps.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/master_table.h"
 
 #include <QShowEvent>
 #include <memory>
 
-QEL_WINDOW_CLASS(TfCommoditiesClassView);
-// Lent to the warehouse dialog for its class quick add.
-QEL_WINDOW_CLASS(TfCommoditiesClass);
+namespace rights = qel::master::rights;
 
 namespace
 {
@@ -38,14 +35,14 @@ TfCommoditiesClassView::TfCommoditiesClassView(QWidget *parent) : TfClassTreeVie
     m_bSystemClasses = true;
     m_bSelectFirst = true;
     TC->setTabs({QStringLiteral("药品"), QStringLiteral("卫材"), QStringLiteral("物资")});
-    SetComponentTag(act_Add, 80106001);
-    SetComponentTag(act_Modify, 80106002);
-    SetComponentTag(ac_PinYin, 80106002);
-    SetComponentTag(act_Disable, 80106003);
-    SetComponentTag(act_Enable, 80106003);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(ac_PinYin, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, kMenuID + rights::kState);
+    SetComponentTag(act_Enable, kMenuID + rights::kState);
     for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80106004);
-    SetComponentTag(act_Refresh, 80106005);
+        SetComponentTag(print, kMenuID + rights::kTreePrint);
+    SetComponentTag(act_Refresh, kMenuID + rights::kTreeRefresh);
     TC->OnChange = [this](QObject *) { tabChanged(); };
     FormCreate();
 }

@@ -14,6 +14,7 @@
 // The class pattern otherwise (class_tree.h).
 
 #include "modules/master/dictionaries/class_tree.h"
+#include "modules/master/privilege_ids.h"
 
 class TkivComboEdit;
 
@@ -21,8 +22,8 @@ class TfCommoditiesClassView : public TfClassTreeView
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80106000;
-    static constexpr qint64 kTabsRight = 80231000;
+    static constexpr qint64 kMenuID = qel::master::rights::kCommodityClassMenu;
+    static constexpr qint64 kTabsRight = qel::master::rights::kAllItemTypes;
 
     explicit TfCommoditiesClassView(QWidget *parent = nullptr);
 

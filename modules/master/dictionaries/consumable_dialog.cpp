@@ -8,15 +8,18 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/commodities_class.h"
 #include "modules/master/dictionaries/commodity_record.h"
 #include "modules/master/dictionaries/units_dialog.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
 #include <QLabel>
 #include <QToolButton>
+
+namespace rights = qel::master::rights;
 
 using qel::baseforms::CountOf;
 using qel::baseforms::FillInitials;
@@ -79,16 +82,18 @@ TfGoodsDictDialog::TfGoodsDictDialog(bool material, QWidget *parent, qint64 tag)
         NewLookup("BtnCommoditiesClass",
                   material ? QStringLiteral("物资种类：") : QStringLiteral("耗材种类："),
                   QRect(90, 88, 180, 22));
-    btnClassAdd = plusButton("btnClassAdd", QRect(272, 88, 23, 22), 80106101);
+    btnClassAdd =
+        plusButton("btnClassAdd", QRect(272, 88, 23, 22), rights::kCommodityClassQuickAdd);
     edtSpeccode = NewEdit("edtSpeccode", QStringLiteral("规　　格："), material ? 60 : 30,
                           QRect(390, 88, 220, 22));
     BtnBaseunit = NewLookup("BtnBaseunit", QStringLiteral("基本单位："), QRect(90, 118, 180, 22));
-    btnBaseunitAdd = plusButton("btnBaseunitAdd", QRect(272, 118, 23, 22), 80130009);
+    btnBaseunitAdd = plusButton("btnBaseunitAdd", QRect(272, 118, 23, 22), rights::kUnitQuickAdd);
     int y = 118;
     if (!material) {
         BtnPackingunit =
             NewLookup("BtnPackingunit", QStringLiteral("包装单位："), QRect(390, 118, 195, 22));
-        btnPackingunitAdd = plusButton("btnPackingunitAdd", QRect(587, 118, 23, 22), 80130009);
+        btnPackingunitAdd =
+            plusButton("btnPackingunitAdd", QRect(587, 118, 23, 22), rights::kUnitQuickAdd);
         y += 30;
         edtPackingratio =
             NewEdit("edtPackingratio", QStringLiteral("包 装 数："), 6, QRect(90, y, 205, 22));
@@ -485,7 +490,8 @@ bool TfGoodsDictDialog::act_SaveExecute()
 void TfGoodsDictDialog::classAddClick()
 {
     TfCommoditiesClass dialog;
-    if (!dialog.initFm(1, m_bMaterial ? QStringLiteral("3") : QStringLiteral("2"), 80106001))
+    if (!dialog.initFm(1, m_bMaterial ? QStringLiteral("3") : QStringLiteral("2"),
+                       rights::kCommodityClassMenu + rights::kAdd))
         return;
     qel::baseforms::ShowModalDialog(&dialog);
     if (!dialog.m_isOK)
@@ -496,7 +502,7 @@ void TfGoodsDictDialog::classAddClick()
 void TfGoodsDictDialog::unitAddClick(TkivButtonedEdit *target)
 {
     TfUnitsManager units;
-    if (!units.initFm(1, QString(), 80130009))
+    if (!units.initFm(1, QString(), rights::kUnitQuickAdd))
         return;
     units.cbbType->setQelValue(m_bMaterial ? QStringLiteral("2") : QStringLiteral("1"));
     qel::baseforms::ShowModalDialog(&units);

@@ -4,14 +4,13 @@
 #include "controls/grids/trees/tree_view.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/consumable_dialog.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QLabel>
 
-QEL_WINDOW_CLASS(TfConsumableView);
-QEL_WINDOW_CLASS(TfCommoditiesDictView);
+namespace rights = qel::master::rights;
 
 TfGoodsTreeView::TfGoodsTreeView(bool material, qint64 menuId, QWidget *parent)
     : TfTreeBase(parent, menuId), m_bMaterial(material)
@@ -37,12 +36,13 @@ TfGoodsTreeView::TfGoodsTreeView(bool material, qint64 menuId, QWidget *parent)
     qel::master::SetUpListBar(this, menuId, {N3});
     if (material)
         // The material list's general actions keep the class window's rights.
-        for (auto [action, id] : {std::pair<QObject *, qint64>{ac_Export, 80106005},
-                                  {act_Print, 80106006},
-                                  {act_PrintPreview, 80106006},
-                                  {act_PrintDesign, 80106006},
-                                  {act_Refresh, 80106007},
-                                  {ac_ShowCol, 80106008}})
+        for (auto [action, id] : {std::pair<QObject *, qint64>{
+                                      ac_Export, rights::kCommodityClassMenu + rights::kExport},
+                                  {act_Print, rights::kCommodityClassMenu + rights::kPrint},
+                                  {act_PrintPreview, rights::kCommodityClassMenu + rights::kPrint},
+                                  {act_PrintDesign, rights::kCommodityClassMenu + rights::kPrint},
+                                  {act_Refresh, rights::kCommodityClassMenu + rights::kRefresh},
+                                  {ac_ShowCol, rights::kCommodityClassMenu + rights::kShowCol}})
             SetComponentTag(action, id);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };

@@ -2,15 +2,14 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
+#include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/shared/baseforms/dept_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
-
-QEL_WINDOW_CLASS(TfDeptView);
+#include "modules/shared/guards/guarded_write.h"
+#include "platform/vcl/message_box.h"
 
 TfDeptView::TfDeptView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -9,12 +9,13 @@
 // 80104007, column settings 80104008.
 
 #include "modules/master/dictionaries/list_tools.h"
+#include "modules/master/privilege_ids.h"
 
 class TfDeptView : public TfFilterBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80104000;
+    static constexpr qint64 kMenuID = qel::master::rights::kDeptMenu;
     static constexpr const char *kTable = "T_Bas_Dept";
 
     explicit TfDeptView(QWidget *parent = nullptr);

@@ -7,17 +7,14 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/diagnosis_dialog.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/baseforms/diagnosis_dialog.h"
+#include "modules/shared/guards/guarded_write.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
-
-QEL_WINDOW_CLASS(TfDiagnosisView);
 
 TfDiagnosisView::TfDiagnosisView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -5,16 +5,15 @@
 #include "core/session/app_para.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "framework/sql_steps.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
 #include <memory>
 
-QEL_WINDOW_CLASS(TfDrugClassView);
+namespace rights = qel::master::rights;
 
 namespace
 {
@@ -34,14 +33,14 @@ TfDrugClassView::TfDrugClassView(QWidget *parent) : TfClassTreeView(parent, kMen
     m_bEnableChildren = true;
     m_bExpand = false;
     TV->setQelRootName(QString::fromUtf8(kDrugClassRoot));
-    SetComponentTag(act_Add, 80124001);
-    SetComponentTag(act_Modify, 80124002);
-    SetComponentTag(ac_PinYin, 80124002);
-    SetComponentTag(act_Disable, 80124003);
-    SetComponentTag(act_Enable, 80124003);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(ac_PinYin, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, kMenuID + rights::kState);
+    SetComponentTag(act_Enable, kMenuID + rights::kState);
     for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80124004);
-    SetComponentTag(act_Refresh, 80124005);
+        SetComponentTag(print, kMenuID + rights::kTreePrint);
+    SetComponentTag(act_Refresh, kMenuID + rights::kTreeRefresh);
     FormCreate();
 }
 

@@ -12,13 +12,14 @@
 #include "core/sql/sql_values.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/code_dialog.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/commodity_record.h"
 #include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/frequency_dialog.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/string_list.h"
@@ -32,6 +33,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace rights = qel::master::rights;
 
 using qel::baseforms::CountOf;
 using qel::baseforms::SetLookupValue;
@@ -135,26 +138,26 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     BtnCommoditiesclass =
         lookup(ts1, "BtnCommoditiesclass", QStringLiteral("药品种类："), at(r, 0, w - 26));
     BtnCommoditiesclassadd = button(ts1, "BtnCommoditiesclassadd", QStringLiteral("+"),
-                                    QRect(r + w - 24, 8, 24, h), 80106101);
+                                    QRect(r + w - 24, 8, 24, h), rights::kCommodityClassQuickAdd);
     BtnType = lookup(ts1, "BtnType", QStringLiteral("药品类型："), at(l, 1, w - 26));
-    BtnTypeadd =
-        button(ts1, "BtnTypeadd", QStringLiteral("+"), QRect(l + w - 24, 38, 24, h), 80109102);
+    BtnTypeadd = button(ts1, "BtnTypeadd", QStringLiteral("+"), QRect(l + w - 24, 38, 24, h),
+                        rights::kDrugTypeQuickAdd);
     edtName = edit(ts1, "edtName", QStringLiteral("名　　称："), 30, at(r, 1));
     edtName->setQelNeeded(true);
     BtnForm = lookup(ts1, "BtnForm", QStringLiteral("剂　　型："), at(l, 2, w - 26));
-    BtnFormadd =
-        button(ts1, "BtnFormadd", QStringLiteral("+"), QRect(l + w - 24, 68, 24, h), 80109103);
+    BtnFormadd = button(ts1, "BtnFormadd", QStringLiteral("+"), QRect(l + w - 24, 68, 24, h),
+                        rights::kDosageFormQuickAdd);
     edtSpeccode = edit(ts1, "edtSpeccode", QStringLiteral("规　　格："), 30, at(r, 2));
     BtnFeeclass = lookup(ts1, "BtnFeeclass", QStringLiteral("费用种类："), at(l, 3, w - 26));
     BtnFeeclassadd = button(ts1, "BtnFeeclassadd", QStringLiteral("+"),
-                            QRect(l + w - 24, 98, 24, h), 80103101);
+                            QRect(l + w - 24, 98, 24, h), rights::kFeeClassQuickAdd);
     BtnDrugclass = lookup(ts1, "BtnDrugclass", QStringLiteral("药品分类："), at(r, 3));
     BtnPackingunit = lookup(ts1, "BtnPackingunit", QStringLiteral("包装单位："), at(l, 4, w - 26));
     BtnPackingunitAdd = button(ts1, "BtnPackingunitAdd", QStringLiteral("+"),
-                               QRect(l + w - 24, 128, 24, h), 80130009);
+                               QRect(l + w - 24, 128, 24, h), rights::kUnitQuickAdd);
     BtnBaseunit = lookup(ts1, "BtnBaseunit", QStringLiteral("基本单位："), at(r, 4, w - 26));
     BtnBaseunitadd = button(ts1, "BtnBaseunitadd", QStringLiteral("+"),
-                            QRect(r + w - 24, 128, 24, h), 80130009);
+                            QRect(r + w - 24, 128, 24, h), rights::kUnitQuickAdd);
     edtPackingratio = edit(ts1, "edtPackingratio", QStringLiteral("包 装 数："), 4, at(l, 5));
     edtPackingratio->setQelNeeded(true);
     edtUprice = edit(ts1, "edtUprice", QStringLiteral("单　　价："), 10, at(r, 5, w - 26));
@@ -236,17 +239,17 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     btnDosageunit = lookup(ts3, "btnDosageunit", QStringLiteral("剂量单位："),
                            QRect(x3 + 240, 8, 150, h));
     btnDosageunitadd = button(ts3, "btnDosageunitadd", QStringLiteral("+"),
-                              QRect(x3 + 392, 8, 24, h), 80130009);
+                              QRect(x3 + 392, 8, 24, h), rights::kUnitQuickAdd);
     BtnWay = lookup(ts3, "BtnWay", QStringLiteral("用　　法："), QRect(x3, 38, 150, h));
     btnFootnote = lookup(ts3, "btnFootnote", QStringLiteral("煎服脚注："),
                          QRect(x3 + 240, 38, 150, h));
     btnFootnote->setToolTip(QStringLiteral("中药用法才有脚注，请选择中药用法！"));
-    btnFootnoteadd = button(ts3, "btnFootnoteadd", QStringLiteral("+"),
-                            QRect(x3 + 392, 38, 24, h), 80109106);
+    btnFootnoteadd = button(ts3, "btnFootnoteadd", QStringLiteral("+"), QRect(x3 + 392, 38, 24, h),
+                            rights::kFootnoteQuickAdd);
     btnFootnoteadd->hide();
     BtnFrequency = lookup(ts3, "BtnFrequency", QStringLiteral("频　　次："), QRect(x3, 68, 124, h));
     BtnFrequencyadd = button(ts3, "BtnFrequencyadd", QStringLiteral("+"),
-                             QRect(x3 + 126, 68, 24, h), 80107101);
+                             QRect(x3 + 126, 68, 24, h), rights::kFrequencyQuickAdd);
     edtjlxs = edit(ts3, "edtjlxs", QStringLiteral("系数："), 5, QRect(x3 + 240, 68, 150, h));
     const auto check = [this](const char *name, const QString &text, int x) {
         auto *c = new QCheckBox(text, ts3);
@@ -372,11 +375,12 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     connect(btnDosageunitadd, &QToolButton::clicked, this, [this] { quickAddUnit(btnDosageunit); });
     // A kind below the drug top class (1); a fee class drugs may use (service object 1).
     connect(BtnCommoditiesclassadd, &QToolButton::clicked, this, [this] {
-        quickAddRegistered(BtnCommoditiesclass, QStringLiteral("TfCommoditiesClass"), 80106001,
-                           QStringLiteral("1"));
+        quickAddRegistered(BtnCommoditiesclass, QStringLiteral("TfCommoditiesClass"),
+                           rights::kCommodityClassMenu + rights::kAdd, QStringLiteral("1"));
     });
     connect(BtnFeeclassadd, &QToolButton::clicked, this, [this] {
-        quickAddRegistered(BtnFeeclass, QStringLiteral("TfFeeClass"), 80103001, QString(),
+        quickAddRegistered(BtnFeeclass, QStringLiteral("TfFeeClass"),
+                           rights::kFeeClassMenu + rights::kAdd, QString(),
                            [](TfInputBase *dialog) {
                                if (auto *feeClass = dynamic_cast<TfFeeClass *>(dialog))
                                    feeClass->bteSoCode->setQelValue(QStringLiteral("1"));
@@ -384,7 +388,7 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     });
     connect(BtnFrequencyadd, &QToolButton::clicked, this, [this] {
         TfFrequency dialog;
-        if (!dialog.initFm(1, QString(), 80107001))
+        if (!dialog.initFm(1, QString(), rights::kFrequencyMenu + rights::kAdd))
             return;
         qel::baseforms::ShowModalDialog(&dialog);
         if (!dialog.m_isOK)
@@ -1001,7 +1005,7 @@ void TfDrugDict::quickAddCode(TkivButtonedEdit *target, const QString &classId,
 void TfDrugDict::quickAddUnit(TkivButtonedEdit *target)
 {
     TfUnitsManager units;
-    if (!units.initFm(1, QString(), 80130009))
+    if (!units.initFm(1, QString(), rights::kUnitQuickAdd))
         return;
     units.cbbType->setQelValue(QStringLiteral("0"));
     qel::baseforms::ShowModalDialog(&units);

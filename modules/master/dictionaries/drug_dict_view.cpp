@@ -7,17 +7,14 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/drug_dict.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
 #include <QToolBar>
-
-QEL_WINDOW_CLASS(TfDrugDictView);
 
 TfDrugDictView::TfDrugDictView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {

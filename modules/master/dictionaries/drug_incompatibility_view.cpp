@@ -7,19 +7,15 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/drug_incompatibility_dialog.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 
 #include <QLabel>
 #include <QShowEvent>
 #include <QToolButton>
-
 #include <memory>
-
-QEL_WINDOW_CLASS(TfDrugIncompatibilityView);
 
 TfDrugIncompatibilityView::TfDrugIncompatibilityView(QWidget *parent)
     : TfTreeBase(parent, kMenuID)

@@ -11,16 +11,13 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/code_dialog.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/code_dialog.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/class_tree.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 
@@ -28,10 +25,9 @@
 #include <QToolBar>
 #include <memory>
 
+namespace rights = qel::master::rights;
+
 using qel::baseforms::CountOf;
-QEL_WINDOW_CLASS(TfFeeClassView);
-// Lent to the fee item dialog for its fee-class quick add.
-QEL_WINDOW_CLASS(TfFeeClass);
 
 namespace
 {
@@ -49,16 +45,16 @@ TfFeeClassView::TfFeeClassView(QWidget *parent) : TfFilterBase(parent, kMenuID)
                                QKeySequence(), this);
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, 80103001);
-    SetComponentTag(act_Modify, 80103002);
-    SetComponentTag(ac_PinYin, 80103002);
-    SetComponentTag(act_Disable, 80103003);
-    SetComponentTag(act_Enable, 80103003);
-    SetComponentTag(ac_Export, 80103005);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(ac_PinYin, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, kMenuID + rights::kState);
+    SetComponentTag(act_Enable, kMenuID + rights::kState);
+    SetComponentTag(ac_Export, kMenuID + rights::kExport);
     for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80103006);
-    SetComponentTag(act_Refresh, 80103007);
-    SetComponentTag(ac_ShowCol, 80103008);
+        SetComponentTag(print, kMenuID + rights::kPrint);
+    SetComponentTag(act_Refresh, kMenuID + rights::kRefresh);
+    SetComponentTag(ac_ShowCol, kMenuID + rights::kShowCol);
 
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;
@@ -148,7 +144,7 @@ TfFeeClass::TfFeeClass(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     btnFinanceClassAdd->setObjectName(QStringLiteral("btnFinanceClassAdd"));
     btnFinanceClassAdd->setText(QStringLiteral("+"));
     btnFinanceClassAdd->setGeometry(538, 50, 22, 22);
-    SetComponentTag(btnFinanceClassAdd, 80109105);
+    SetComponentTag(btnFinanceClassAdd, rights::kFinanceClassQuickAdd);
     cmbdtCateGory = new TkivComboEdit(pnlClient);
     cmbdtCateGory->setObjectName(QStringLiteral("cmbdtCateGory"));
     cmbdtCateGory->setQelLabelPosition(lpLeft);

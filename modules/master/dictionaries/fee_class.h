@@ -17,8 +17,9 @@
 // chkType pushes the category to the class's fee items in the same transaction. The
 // finance class gets a quick add through TfCode (right 80109105).
 
-#include "modules/shared/baseforms/filter_base.h"
 #include "modules/master/dictionaries/dict_dialog.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QCheckBox;
 class QToolButton;
@@ -31,7 +32,7 @@ class TfFeeClassView : public TfFilterBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80103000;
+    static constexpr qint64 kMenuID = qel::master::rights::kFeeClassMenu;
 
     explicit TfFeeClassView(QWidget *parent = nullptr);
 
@@ -49,7 +50,7 @@ class TfFeeClass : public qel::master::TfDictDialog
 public:
     static constexpr int kCodeMaxLength = 5;
 
-    explicit TfFeeClass(QWidget *parent = nullptr, qint64 tag = 80103000);
+    explicit TfFeeClass(QWidget *parent = nullptr, qint64 tag = qel::master::rights::kFeeClassMenu);
 
     QString TableName() const override { return QStringLiteral("T_Bas_Fee_Class"); }
 

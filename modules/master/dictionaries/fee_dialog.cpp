@@ -12,10 +12,11 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/lookup_title.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/string_list.h"
@@ -29,6 +30,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace rights = qel::master::rights;
 
 using qel::baseforms::CountOf;
 using qel::baseforms::FillInitials;
@@ -96,10 +99,11 @@ Tffee::Tffee(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     for (TkivLabeledEdit *e : {edtMinAmt, edtMaxAmt})
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bteFeeClass = lookup(ts1, "bteFeeClass", QStringLiteral("费用种类："), QRect(90, 138, 230, 22));
-    btnFeeClassAdd =
-        button(ts1, "btnFeeClassAdd", QStringLiteral("+"), QRect(322, 138, 23, 22), 80103101);
+    btnFeeClassAdd = button(ts1, "btnFeeClassAdd", QStringLiteral("+"), QRect(322, 138, 23, 22),
+                            rights::kFeeClassQuickAdd);
     bteUnit = lookup(ts1, "bteUnit", QStringLiteral("单　　位："), QRect(450, 138, 255, 22));
-    btnUnitAdd = button(ts1, "btnUnitAdd", QStringLiteral("+"), QRect(707, 138, 23, 22), 80130009);
+    btnUnitAdd = button(ts1, "btnUnitAdd", QStringLiteral("+"), QRect(707, 138, 23, 22),
+                        rights::kUnitQuickAdd);
     bteSoCode = lookup(ts1, "bteSoCode", QStringLiteral("服务对象："), QRect(90, 170, 255, 22));
     cmbdtCateGory = new TkivComboEdit(ts1);
     cmbdtCateGory->setObjectName(QStringLiteral("cmbdtCateGory"));
@@ -749,7 +753,7 @@ void Tffee::OpenReportTemplates(bool applyReport)
 void Tffee::btnUnitAddClick()
 {
     TfUnitsManager units;
-    if (!units.initFm(1, QString(), 80130009))
+    if (!units.initFm(1, QString(), rights::kUnitQuickAdd))
         return;
     units.cbbType->setQelValue(QStringLiteral("3"));
     qel::baseforms::ShowModalDialog(&units);
@@ -767,7 +771,7 @@ void Tffee::btnFeeClassAddClick()
         ShowHintMessage(QStringLiteral("费用种类窗口不可用"), true, 1500);
         return;
     }
-    if (!dialog->initFm(1, QString(), 80103001))
+    if (!dialog->initFm(1, QString(), rights::kFeeClassMenu + rights::kAdd))
         return;
     qel::baseforms::ShowModalDialog(dialog);
     if (!dialog->m_isOK)

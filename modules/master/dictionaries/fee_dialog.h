@@ -15,6 +15,7 @@
 
 #include "modules/master/dictionaries/dict_dialog.h"
 #include "modules/master/dictionaries/fee_composition.h"
+#include "modules/master/privilege_ids.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -33,7 +34,8 @@ class Tffee : public qel::master::TfDictDialog
     Q_OBJECT
 public:
     static constexpr int kCodeMaxLength = 20;
-    static constexpr qint64 kFeeClassModifyID = 80103002;
+    static constexpr qint64 kFeeClassModifyID =
+        qel::master::rights::kFeeClassMenu + qel::master::rights::kModify;
     static constexpr qint64 kReportWindowID = 82101009;
     static constexpr const char *kSystemItems = "1,2,3,4,5,6,7,8,9,10,11";
 

@@ -7,14 +7,14 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/fee_dialog.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QToolBar>
 
-QEL_WINDOW_CLASS(TfFeeView);
+namespace rights = qel::master::rights;
 
 TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {
@@ -37,7 +37,7 @@ TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     QAction *stateButton = ToolBar2->actions().value(0);
     qel::master::SetUpListBar(this, kMenuID, {N3});
     // Hiding an item changes it as a modify does.
-    SetComponentTag(act_Bas_Tx, 80111002);
+    SetComponentTag(act_Bas_Tx, kMenuID + rights::kModify);
     btnTx = qel::master::AddListButton(this, "btnTx", act_Bas_Tx, stateButton);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };

@@ -7,13 +7,13 @@
 // export 80107005, print 80107006, refresh 80107007, column settings 80107008.
 
 #include "modules/master/dictionaries/dict_pattern.h"
-
+#include "modules/master/privilege_ids.h"
 
 class TfFrequencyView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80107000;
+    static constexpr qint64 kMenuID = qel::master::rights::kFrequencyMenu;
     static constexpr const char *kTable = "T_Bas_Frequency";
 
     explicit TfFrequencyView(QWidget *parent = nullptr);

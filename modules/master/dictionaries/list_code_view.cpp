@@ -6,15 +6,12 @@
 #include "controls/skin/status_bar.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/list_code_dialog.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QToolBar>
 #include <memory>
-
-QEL_WINDOW_CLASS(TfListCodeView);
 
 TfListCodeView::TfListCodeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

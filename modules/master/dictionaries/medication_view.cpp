@@ -12,10 +12,10 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/lookup_title.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/string_list.h"
@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-QEL_WINDOW_CLASS(TfMedicationView);
+namespace rights = qel::master::rights;
 
 namespace
 {
@@ -87,12 +87,12 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
     act_Save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     act_Save->setWrites(true);
     ac_Call = new TQelAction(QStringLiteral("ac_Call"), QStringLiteral("调用"), QKeySequence(), this);
-    SetComponentTag(act_Add, 80140001);
-    SetComponentTag(act_Modify, 80140002);
-    SetComponentTag(act_Disable, 80140003);
-    SetComponentTag(act_Enable, 80140003);
-    SetComponentTag(act_Refresh, 80140004);
-    SetComponentTag(ac_ShowCol, 80140005);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, kMenuID + rights::kState);
+    SetComponentTag(act_Enable, kMenuID + rights::kState);
+    SetComponentTag(act_Refresh, kMenuID + rights::kShortRefresh);
+    SetComponentTag(ac_ShowCol, kMenuID + rights::kShortShowCol);
 
     using qel::master::AddListButton;
     QAction *stateButton = ToolBar2->actions().value(0);
@@ -567,7 +567,8 @@ bool TfMedicationView::act_SaveExecute()
     const bool adding = m_mode == mAdd;
     // The save has no right of its own: it asks again for the add or modify right.
     TqelParam *session = GetQelParam();
-    if (!session || session->getPrivilege(adding ? 80140001 : 80140002) != 1) {
+    if (!session ||
+        session->getPrivilege(adding ? kMenuID + rights::kAdd : kMenuID + rights::kModify) != 1) {
         ShowHintMessage(QStringLiteral("没有操作权限"), true, 1500);
         return false;
     }

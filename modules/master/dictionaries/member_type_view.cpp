@@ -11,27 +11,26 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/billing/shared/discount_view.h"
+#include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/code_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
 #include "platform/vcl/string_list.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
-#include <QSet>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <memory>
 
-QEL_WINDOW_CLASS(TfMarketingStrategy);
+namespace rights = qel::master::rights;
 
 namespace qel::master
 {
@@ -67,9 +66,9 @@ QList<int> CheckMemberLevels(const QList<TMemberLevel> &levels)
 
 namespace
 {
-constexpr qint64 kAddTag = 80120001;
-constexpr qint64 kModifyTag = 80120002;
-constexpr qint64 kStateTag = 80120003;
+constexpr qint64 kAddTag = rights::kCardMenu + rights::kAdd;
+constexpr qint64 kModifyTag = rights::kCardMenu + rights::kModify;
+constexpr qint64 kStateTag = rights::kCardMenu + rights::kState;
 
 QString levelNumber(const QString &typed)
 {
@@ -105,8 +104,8 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
     SetComponentTag(act_Modify, kModifyTag);
     SetComponentTag(act_Disable, kStateTag);
     SetComponentTag(act_Enable, kStateTag);
-    SetComponentTag(act_Refresh, 80120007);
-    SetComponentTag(ac_ShowCol, 80120008);
+    SetComponentTag(act_Refresh, rights::kCardMenu + rights::kRefresh);
+    SetComponentTag(ac_ShowCol, rights::kCardMenu + rights::kShowCol);
     SetComponentTag(ac_Export, kMenuID);
 
     using qel::master::AddListButton;
@@ -160,7 +159,7 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
     btnMarketAdd->setObjectName(QStringLiteral("btnMarketAdd"));
     btnMarketAdd->setText(QStringLiteral("+"));
     btnMarketAdd->setToolTip(QStringLiteral("添加会员类型"));
-    SetComponentTag(btnMarketAdd, 80109116);
+    SetComponentTag(btnMarketAdd, rights::kMarketingQuickAdd);
     edtscorerate = new TkivLabeledEdit(gbLevels);
     edtscorerate->setObjectName(QStringLiteral("edtscorerate"));
     edtscorerate->setLabelPosition(lpLeft);
@@ -242,7 +241,7 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
         appendRowAtEnd(SG2->Row());
     };
     connect(btnMarketAdd, &QToolButton::clicked, this, [this] {
-        auto code = std::make_unique<TfCode>(nullptr, 80109116);
+        auto code = std::make_unique<TfCode>(nullptr, rights::kMarketingQuickAdd);
         if (!code->setClassName(QStringLiteral("94"), QStringLiteral("会员类型")))
             return;
         qel::baseforms::ShowModalDialog(code.get());
@@ -530,7 +529,7 @@ QString TfMarketingStrategy::pickDiscountScheme()
     auto view = std::make_unique<TfDiscountView>();
     view->iOpt = 4;
     view->m_bIsCall = true;
-    view->initFm(4, QString(), 80306000);
+    view->initFm(4, QString(), rights::kDiscountSchemes);
     qel::baseforms::ShowModalDialog(view.get());
     return view->m_isOK ? view->m_DisCountId : QString();
 }

@@ -10,10 +10,11 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/code_dialog.h"
 #include "modules/shared/baseforms/dept_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/format.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+
+namespace rights = qel::master::rights;
 
 using qel::baseforms::CountOf;
 using qel::baseforms::SetLookupValue;
@@ -344,7 +347,7 @@ bool TfRegFee::FunSave()
 void TfRegFee::btnDeptAddClick()
 {
     TfDept dept;
-    if (!dept.initFm(1, QString(), 80104001))
+    if (!dept.initFm(1, QString(), rights::kDeptMenu + rights::kAdd))
         return;
     qel::baseforms::ShowModalDialog(&dept);
     if (!dept.m_isOK)

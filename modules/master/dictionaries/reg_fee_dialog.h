@@ -10,6 +10,7 @@
 // pattern's dialog otherwise; quick adds of a department (80104101) and a title (80109115).
 
 #include "modules/master/dictionaries/dict_dialog.h"
+#include "modules/master/privilege_ids.h"
 
 class Currency;
 class QLabel;
@@ -24,8 +25,8 @@ class TfRegFee : public qel::master::TfDictDialog
     Q_OBJECT
 public:
     static constexpr int kCodeMaxLength = 5;
-    static constexpr qint64 kDeptAddID = 80104101;
-    static constexpr qint64 kParamAddID = 80109115;
+    static constexpr qint64 kDeptAddID = qel::master::rights::kDeptQuickAdd;
+    static constexpr qint64 kParamAddID = qel::master::rights::kTitleQuickAdd;
 
     explicit TfRegFee(QWidget *parent = nullptr, qint64 tag = 0);
 

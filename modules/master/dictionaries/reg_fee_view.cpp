@@ -4,9 +4,6 @@
 #include "framework/form_ex.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/reg_fee_dialog.h"
-#include "modules/master/master_table.h"
-
-QEL_WINDOW_CLASS(TfRegFeeView);
 
 TfRegFeeView::TfRegFeeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -4,11 +4,11 @@
 #include "framework/dm.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/signed_unit_dialog.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
 
 #include <QToolBar>
 
-QEL_WINDOW_CLASS(TfSigndeUnitView);
+namespace rights = qel::master::rights;
 
 TfSigndeUnitView::TfSigndeUnitView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
@@ -25,7 +25,7 @@ TfSigndeUnitView::TfSigndeUnitView(QWidget *parent) : TfFilterBase(parent, kMenu
     act_Modify->setText(QStringLiteral("修改(E)"));
     act_Print->setText(QStringLiteral("打印(P)"));
     qel::master::SetUpListBar(this, kMenuID, {ac_PinYin});
-    SetComponentTag(ac_Import, 80102004);
+    SetComponentTag(ac_Import, kMenuID + rights::kImport);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };

@@ -7,12 +7,13 @@
 // 80102003, export 80102005, print 80102006, refresh 80102007, column settings 80102008.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 
 class TfSigndeUnitView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80102000;
+    static constexpr qint64 kMenuID = qel::master::rights::kSignedUnitMenu;
     static constexpr const char *kTable = "T_Bas_Signed_Unit";
 
     explicit TfSigndeUnitView(QWidget *parent = nullptr);

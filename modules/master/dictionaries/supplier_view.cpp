@@ -4,11 +4,8 @@
 #include "framework/dm.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/supplier_dialog.h"
-#include "modules/master/master_table.h"
 
 #include <QToolBar>
-
-QEL_WINDOW_CLASS(TfSupplierView);
 
 TfSupplierView::TfSupplierView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -6,12 +6,13 @@
 // 80101003, export 80101005, print 80101006, refresh 80101007, column settings 80101008.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 
 class TfSupplierView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80101000;
+    static constexpr qint64 kMenuID = qel::master::rights::kSupplierMenu;
     static constexpr const char *kTable = "T_Bas_Suppliers";
 
     explicit TfSupplierView(QWidget *parent = nullptr);

@@ -6,13 +6,10 @@
 #include "framework/form_ex.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/units_dialog.h"
-#include "modules/master/master_table.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QToolBar>
-
-QEL_WINDOW_CLASS(TfUnitsManagerView);
 
 TfUnitsManagerView::TfUnitsManagerView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

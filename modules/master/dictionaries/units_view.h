@@ -10,6 +10,7 @@
 // 80130008.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 
 class TkivComboEdit;
 
@@ -17,7 +18,7 @@ class TfUnitsManagerView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80130000;
+    static constexpr qint64 kMenuID = qel::master::rights::kUnitsMenu;
     static constexpr const char *kAllTypes = "9";
 
     explicit TfUnitsManagerView(QWidget *parent = nullptr);

@@ -9,10 +9,11 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/input_base.h"
 #include "modules/master/dictionaries/supplier_dialog.h"
 #include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/input_base.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <memory>
 #include <optional>
+
+namespace rights = qel::master::rights;
 
 using qel::baseforms::CountOf;
 
@@ -76,7 +79,7 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     btnClassAdd->setObjectName(QStringLiteral("btnClassAdd"));
     btnClassAdd->setText(QStringLiteral("增加"));
     btnClassAdd->setGeometry(220, 18, 70, 26);
-    SetComponentTag(btnClassAdd, 80124101);
+    SetComponentTag(btnClassAdd, rights::kDrugClassQuickAdd);
     TV = new TkivTreeView(gbClass);
     TV->setObjectName(QStringLiteral("TV"));
     TV->setQelIDName(QStringLiteral("id"));
@@ -97,7 +100,7 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     btnSupplierAdd->setObjectName(QStringLiteral("btnSupplierAdd"));
     btnSupplierAdd->setText(QStringLiteral("增加"));
     btnSupplierAdd->setGeometry(260, 18, 70, 26);
-    SetComponentTag(btnSupplierAdd, 80101101);
+    SetComponentTag(btnSupplierAdd, rights::kSupplierQuickAdd);
     SG = new TkivInputGrid(gbSupplier);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setQelRowSelect(true);
@@ -428,7 +431,7 @@ bool TfDrugWh::FunSave()
 void TfDrugWh::btnClassAddClick()
 {
     std::unique_ptr<TQelForm> dialog(qel::module::MakeWindow(QLatin1String(kWarehouseClassDialog)));
-    if (!dialog || !dialog->initFm(1, m_sType, 80106001))
+    if (!dialog || !dialog->initFm(1, m_sType, rights::kCommodityClassMenu + rights::kAdd))
         return;
     qel::baseforms::ShowModalDialog(dialog.get());
     if (!dialog->m_isOK)
@@ -445,7 +448,7 @@ void TfDrugWh::btnClassAddClick()
 void TfDrugWh::btnSupplierAddClick()
 {
     auto dialog = std::make_unique<TfSupplier>();
-    if (!dialog->initFm(1, QString(), 80101001))
+    if (!dialog->initFm(1, QString(), rights::kSupplierMenu + rights::kAdd))
         return;
     qel::baseforms::ShowModalDialog(dialog.get());
     if (!dialog->m_isOK)

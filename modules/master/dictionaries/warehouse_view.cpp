@@ -5,18 +5,15 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/warehouse_dialog.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QToolBar>
-
-QEL_WINDOW_CLASS(TfDrugWhView);
 
 TfDrugWhView::TfDrugWhView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

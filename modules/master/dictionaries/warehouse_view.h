@@ -10,6 +10,7 @@
 // 80105006, refresh 80105007, column settings 80105008.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 class TkivComboEdit;
 
 class TfDrugWhView : public TfFilterBase, public qel::master::TListBar
@@ -17,7 +18,7 @@ class TfDrugWhView : public TfFilterBase, public qel::master::TListBar
     Q_OBJECT
 public:
     static constexpr qint64 kMenuID = 80105000;
-    static constexpr qint64 kTypeRight = 80231000;
+    static constexpr qint64 kTypeRight = qel::master::rights::kAllItemTypes;
     static constexpr const char *kTable = "T_Bas_Drug_Warehouse";
     static constexpr const char *kInUse = "该仓库已使用不能停用！";
 

@@ -12,13 +12,11 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -32,7 +30,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-QEL_WINDOW_CLASS(TfInvoiceView);
+namespace rights = qel::master::rights;
 
 using qel::guards::RowId;
 
@@ -408,11 +406,11 @@ TfInvoiceView::TfInvoiceView(QWidget *parent) : TQelForm(parent, kMenuID)
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     act_Disable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     act_Enable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    SetComponentTag(act_Add, 80134001);
-    SetComponentTag(act_Modify, 80134002);
-    SetComponentTag(act_Disable, 80134007);
-    SetComponentTag(act_Enable, 80134008);
-    SetComponentTag(ac_Conf, 80134004);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, rights::kInvoiceDisable);
+    SetComponentTag(act_Enable, rights::kInvoiceEnable);
+    SetComponentTag(ac_Conf, rights::kInvoiceConfigure);
     for (TQelAction *a : {act_Disable, act_Enable})
         a->setWrites(true);
 
@@ -552,7 +550,7 @@ void TfInvoiceView::LoadSotypes()
 void TfInvoiceView::TCChange()
 {
     const bool inUse = TC->TabIndex() != 1;
-    act_Modify->setEnabled(inUse && GetQelParam()->getPrivilege(80134002) == 1);
+    act_Modify->setEnabled(inUse && GetQelParam()->getPrivilege(kMenuID + rights::kModify) == 1);
     btnDisable->setDefaultAction(inUse ? act_Disable : act_Enable);
     QelFormEx1->SetEventEx(
         QLatin1String(kRefreshEvent), [this](QObject *) { RefreshList(); }, -1,
@@ -596,7 +594,7 @@ void TfInvoiceView::act_AddExecute()
     if (lock.Skipped())
         return;
     if (cbbSotype->count() > 1) {
-        openBatch(1, QString(), 80134001);
+        openBatch(1, QString(), kMenuID + rights::kAdd);
         return;
     }
     ShowHintMessage(QStringLiteral("请先配置票据类型"), false, 1500);
@@ -616,7 +614,7 @@ void TfInvoiceView::act_ModifyExecute()
         ShowHintMessage(QStringLiteral("请选择要修改的记录"), true, 1500);
         return;
     }
-    openBatch(2, QString::number(*id), 80134002);
+    openBatch(2, QString::number(*id), kMenuID + rights::kModify);
 }
 
 void TfInvoiceView::setState(int state)
@@ -659,8 +657,8 @@ void TfInvoiceView::btnConfClick()
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Conf);
     if (lock.Skipped())
         return;
-    auto dialog = std::make_unique<TfSetInvoiceSotype>(nullptr, 80134004);
-    if (!dialog->initFm(1, QString(), 80134004))
+    auto dialog = std::make_unique<TfSetInvoiceSotype>(nullptr, rights::kInvoiceConfigure);
+    if (!dialog->initFm(1, QString(), rights::kInvoiceConfigure))
         return;
     qel::baseforms::ShowModalDialog(dialog.get());
     if (dialog->m_isOK)

@@ -9,14 +9,10 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/filter_base.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/guards/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/shared/baseforms/filter_base.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/vcl/string_list.h"
 
 #include <QHBoxLayout>
@@ -28,8 +24,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-QEL_WINDOW_CLASS(TfInvoices);
 
 using qel::guards::RowId;
 

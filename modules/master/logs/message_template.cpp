@@ -7,9 +7,9 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -20,7 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_WINDOW_CLASS(TfMessageTemplateView);
+namespace rights = qel::master::rights;
 
 using qel::baseforms::FillInitials;
 
@@ -217,12 +217,12 @@ TfMessageTemplateView::TfMessageTemplateView(QWidget *parent) : TfTreeBase(paren
     bteSearch->setToolTip(bteSearch->placeholderText());
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, 80180001);
-    SetComponentTag(act_Modify, 80180002);
-    SetComponentTag(act_Disable, 80180003);
-    SetComponentTag(act_Enable, 80180003);
-    SetComponentTag(act_Refresh, 80180004);
-    SetComponentTag(ac_ShowCol, 80180005);
+    SetComponentTag(act_Add, kMenuID + rights::kAdd);
+    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    SetComponentTag(act_Disable, kMenuID + rights::kState);
+    SetComponentTag(act_Enable, kMenuID + rights::kState);
+    SetComponentTag(act_Refresh, kMenuID + rights::kShortRefresh);
+    SetComponentTag(ac_ShowCol, kMenuID + rights::kShortShowCol);
 
     using qel::master::AddListButton;
     QAction *stateButton = ToolBar2->actions().value(0);

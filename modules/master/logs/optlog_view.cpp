@@ -12,9 +12,8 @@
 #include "core/transport/mess_head.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
-#include "modules/shared/baseforms/set_page.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
@@ -28,8 +27,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-QEL_WINDOW_CLASS(TfmOptlogView);
 
 namespace
 {
@@ -54,10 +51,12 @@ TfmOptlogView::TfmOptlogView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     m_iPrivilegeID = kMenuID;
     s_AppEnvName = QStringLiteral("T_Sys_Opt_Log");
     // The menus, their modules and the windows of the modules; this window left out.
-    m_sTVInitSql = QStringLiteral(
-        "select code id ,name ,pcode pid from t_sys_privilege where state = 0 and  code not in "
-        "(80125000) and (right(pcode, 5)='00000' or pcode = 0 or right(code, 3)='000' or "
-        "right(pcode,3)='099')  order by pid,code");
+    m_sTVInitSql =
+        QStringLiteral(
+            "select code id ,name ,pcode pid from t_sys_privilege where state = 0 and  code not in "
+            "(%1) and (right(pcode, 5)='00000' or pcode = 0 or right(code, 3)='000' or "
+            "right(pcode,3)='099')  order by pid,code")
+            .arg(kMenuID);
     grpClassFroup->setText(QStringLiteral("功能模块"));
     TV->setQelRootID(QStringLiteral("0"));
     // One tab, named after the chosen node; nothing here is disabled or enabled.

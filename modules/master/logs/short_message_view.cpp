@@ -6,7 +6,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "core/text/text_utils.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
+#include "modules/master/privilege_ids.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_WINDOW_CLASS(TfShortMessageView);
+namespace rights = qel::master::rights;
 
 namespace
 {
@@ -73,10 +73,10 @@ TfShortMessageView::TfShortMessageView(QWidget *parent) : TfFilterBase(parent, k
     row->addStretch(1);
     trcmbType->Loaded();
 
-    SetComponentTag(ac_Export, 80190001);
+    SetComponentTag(ac_Export, rights::kSmsExport);
     for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80190002);
-    SetComponentTag(ac_ShowCol, 80190003);
+        SetComponentTag(print, rights::kSmsPrint);
+    SetComponentTag(ac_ShowCol, rights::kSmsShowCol);
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;
     btnRefresh = AddListButton(this, "btnRefresh", act_Refresh);

@@ -17,12 +17,12 @@
 #include "framework/form_ex.h"
 #include "modules/master/dictionaries/member_type_view.h"
 #include "modules/master/dictionaries/signed_unit_dialog.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/cards/vip_card.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_record.h"
 #include "modules/master/people/widgets/card_connectors.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/code_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/shared/baseforms/read_card.h"
@@ -41,7 +41,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-QEL_WINDOW_CLASS(TfPatient);
+namespace rights = qel::master::rights;
 
 using qel::baseforms::CountOf;
 using qel::baseforms::SetLookupValue;
@@ -85,7 +85,7 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     kivSpeedButton1->setText(QStringLiteral("读"));
     kivSpeedButton1->setToolTip(QStringLiteral("读身份证"));
     kivSpeedButton1->setGeometry(c3 + 152, 10, 22, 22);
-    SetComponentTag(kivSpeedButton1, 80109110);
+    SetComponentTag(kivSpeedButton1, rights::kNationQuickAdd);
     edtage = edit(ts1, "edtage", QStringLiteral("年　　龄："), 3, c1, 42, 90);
     edtage->setValidator(new QIntValidator(0, 999, edtage));
     edtage->setText(QStringLiteral("1"));
@@ -103,15 +103,16 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     btnmarriage = lookup(ts1, "btnmarriage", QStringLiteral("婚姻状况："), c1, 74, 150);
     btnbloodtype = lookup(ts1, "btnbloodtype", QStringLiteral("血　　型："), c2, 74, 150);
     btncountry = lookup(ts1, "btncountry", QStringLiteral("国　　籍："), c3, 74, 128);
-    btnCountryAdd = addButton(ts1, "btnCountryAdd", c3 + 130, 74, 80109109);
+    btnCountryAdd = addButton(ts1, "btnCountryAdd", c3 + 130, 74, rights::kCountryQuickAdd);
     btnnation = lookup(ts1, "btnnation", QStringLiteral("民　　族："), c1, 106, 128);
-    btnNationAdd = addButton(ts1, "btnNationAdd", c1 + 130, 106, 80109110);
+    btnNationAdd = addButton(ts1, "btnNationAdd", c1 + 130, 106, rights::kNationQuickAdd);
     btnpatienttype = lookup(ts1, "btnpatienttype", QStringLiteral("病人性质："), c2, 106, 150);
     btnmstype = lookup(ts1, "btnmstype", QStringLiteral("媒介来源："), c3, 106, 128);
-    btnMstypeAdd = addButton(ts1, "btnMstypeAdd", c3 + 130, 106, 80109108);
+    btnMstypeAdd = addButton(ts1, "btnMstypeAdd", c3 + 130, 106, rights::kMediaSourceQuickAdd);
     edtcardno = edit(ts1, "edtcardno", QStringLiteral("就诊卡号："), 20, c1, 138, 150);
     btnsignedunitid = lookup(ts1, "btnsignedunitid", QStringLiteral("签约单位："), c2, 138, 128);
-    btnSignedUnitAdd = addButton(ts1, "btnSignedUnitAdd", c2 + 130, 138, 80102101);
+    btnSignedUnitAdd =
+        addButton(ts1, "btnSignedUnitAdd", c2 + 130, 138, rights::kSignedUnitQuickAdd);
     btnsignedunitid->QelHideColCount = 1;
     btntypeid = lookup(ts1, "btntypeid", QStringLiteral("会员类型："), c3, 138, 130);
     btntypeid->QelHideColCount = 1;
@@ -119,7 +120,7 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     btnTypeSet->setObjectName(QStringLiteral("btnTypeSet"));
     btnTypeSet->setText(QStringLiteral("..."));
     btnTypeSet->setGeometry(c3 + 132, 138, 22, 22);
-    SetComponentTag(btnTypeSet, 80113101);
+    SetComponentTag(btnTypeSet, rights::kMemberTypeQuickAdd);
     edtscore = edit(ts1, "edtscore", QStringLiteral("会员积分："), 0, c1, 170, 150);
     edtscore->setEnabled(false);
     edtcellphoneno = edit(ts1, "edtcellphoneno", QStringLiteral("移动电话："), 20, c2, 170, 150);
@@ -135,9 +136,10 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     edtworkaddr = edit(ts2, "edtworkaddr", QStringLiteral("工作地址："), 50, c3, 10, 150);
     edtemail = edit(ts2, "edtemail", QStringLiteral("电子邮箱："), 50, c1, 42, 150);
     btnprofession = lookup(ts2, "btnprofession", QStringLiteral("职　　业："), c2, 42, 128);
-    btnProfessionAdd = addButton(ts2, "btnProfessionAdd", c2 + 130, 42, 80109111);
+    btnProfessionAdd =
+        addButton(ts2, "btnProfessionAdd", c2 + 130, 42, rights::kProfessionQuickAdd);
     edtareaid = lookup(ts2, "edtareaid", QStringLiteral("区　　域："), c3, 42, 128);
-    btnAreaAdd = addButton(ts2, "btnAreaAdd", c3 + 130, 42, 80109117);
+    btnAreaAdd = addButton(ts2, "btnAreaAdd", c3 + 130, 42, rights::kAreaQuickAdd);
     btnsalesman = lookup(ts2, "btnsalesman", QStringLiteral("业 务 员："), c1, 74, 150);
     edtqq = edit(ts2, "edtqq", QStringLiteral("Q     Q："), 20, c2, 74, 150);
     edthomezip = edit(ts2, "edthomezip", QStringLiteral("家庭邮编："), 10, c3, 74, 150);
@@ -158,7 +160,7 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     btnPatm->setObjectName(QStringLiteral("btnPatm"));
     btnPatm->setText(QStringLiteral("..."));
     btnPatm->setGeometry(c3 + 152, 170, 22, 22);
-    SetComponentTag(btnPatm, 80109121);
+    SetComponentTag(btnPatm, rights::kPatientNotesQuickAdd);
     pnNoteCon = new QGroupBox(QStringLiteral("自定义属性名称"), ts2);
     pnNoteCon->setObjectName(QStringLiteral("pnNoteCon"));
     pnNoteCon->setGeometry(c1, 200, 560, 140);
@@ -289,7 +291,7 @@ QToolButton *TfPatient::addButton(QWidget *page, const char *name, int x, int y,
 void TfPatient::addSignedUnit()
 {
     auto unit = std::make_unique<TfSigndeUnit>(nullptr, ComponentTag(btnSignedUnitAdd));
-    if (!unit->initFm(1, QString(), 80102000))
+    if (!unit->initFm(1, QString(), rights::kSignedUnitMenu))
         return;
     qel::baseforms::ShowModalDialog(unit.get());
     if (!unit->m_isOK)
@@ -679,13 +681,13 @@ void TfPatient::PickCard()
 {
     if (!edtcardno->isEnabled())
         return;
-    QObject *list = SendMainFormMess(80120000, qel::fmmess::kWindowOf, QString());
+    QObject *list = SendMainFormMess(rights::kCardMenu, qel::fmmess::kWindowOf, QString());
     auto *form = qobject_cast<TQelForm *>(list);
     if (!form)
         return;
     TQelfmMess mess;
     mess.iMessType = qel::fmmess::kHandValue;
-    mess.iPrivilegeID = 80120000;
+    mess.iPrivilegeID = rights::kCardMenu;
     mess.sValue = m_sCardClass;
     if (form->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty()) {
         edtcardno->setText(mess.sValue.trimmed());
@@ -760,7 +762,7 @@ void TfPatient::showEvent(QShowEvent *e)
     PageControl1->setCurrentIndex(0);
     edtscore->setEnabled(false);
     TqelParam *session = GetQelParam();
-    if (session && session->getPrivilege(80114020) == 1)
+    if (session && session->getPrivilege(rights::kPatientHideScore) == 1)
         edtscore->setEchoMode(QLineEdit::Password);
     applyCardClass();
     SetControlFocus(edtcardno->isEnabled() ? static_cast<QWidget *>(edtcardno) : edtname);

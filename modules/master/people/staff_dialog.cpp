@@ -12,12 +12,13 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
+#include "modules/master/people/account_fields.h"
+#include "modules/master/people/account_password.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/code_dialog.h"
 #include "modules/shared/baseforms/dept_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/people/account_fields.h"
-#include "modules/master/people/account_password.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -26,6 +27,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <memory>
+
+namespace rights = qel::master::rights;
 
 using namespace qel::baseforms;
 using qel::guards::RowId;
@@ -384,7 +387,7 @@ void TfPersonnelFiles::socodeChanged()
 void TfPersonnelFiles::quickAddDept()
 {
     auto dialog = std::make_unique<TfDept>(nullptr, kDeptAddID);
-    if (!dialog->initFm(1, QString(), 80104001))
+    if (!dialog->initFm(1, QString(), rights::kDeptMenu + rights::kAdd))
         return;
     ShowModalDialog(dialog.get());
     if (!dialog->m_isOK)

@@ -13,6 +13,7 @@
 
 #include "modules/master/dictionaries/dict_dialog.h"
 #include "modules/master/people/account_fields.h"
+#include "modules/master/privilege_ids.h"
 
 #include <functional>
 
@@ -28,12 +29,12 @@ class TfPersonnelFiles : public qel::master::TfDictDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80119000;
-    static constexpr qint64 kAddUserID = 80108001;
-    static constexpr qint64 kDeptAddID = 80104101;
-    static constexpr qint64 kNativeAddID = 80109112;
-    static constexpr qint64 kEduAddID = 80109113;
-    static constexpr qint64 kRoleAddID = 80116101;
+    static constexpr qint64 kMenuID = qel::master::rights::kStaffMenu;
+    static constexpr qint64 kAddUserID = qel::master::rights::kUserMenu + qel::master::rights::kAdd;
+    static constexpr qint64 kDeptAddID = qel::master::rights::kDeptQuickAdd;
+    static constexpr qint64 kNativeAddID = qel::master::rights::kNativePlaceQuickAdd;
+    static constexpr qint64 kEduAddID = qel::master::rights::kEducationQuickAdd;
+    static constexpr qint64 kRoleAddID = qel::master::rights::kRoleQuickAdd;
     // Oldest birth date accepted, in days before today (150 years of 365 days).
     static constexpr int kOldestBirthDays = 54750;
 

@@ -4,7 +4,6 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "framework/connector.h"
-#include "modules/master/master_table.h"
 #include "modules/master/settings/connector_view.h"
 #include "modules/master/settings/settings_foot.h"
 #include "platform/ado/ado_query.h"
@@ -451,7 +450,5 @@ bool TfParam::act_SaveExecute()
     ShowHintMessage(QStringLiteral("保存成功"), false, 1500);
     return true;
 }
-
-QEL_WINDOW_CLASS(TfParam);
 
 } // namespace qel::master

@@ -4,7 +4,6 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "core/transport/qel_stream.h"
-#include "modules/master/master_table.h"
 #include "modules/master/settings/settings_foot.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/safe_path.h"
@@ -637,7 +636,5 @@ bool TfSysSet::eventFilter(QObject *watched, QEvent *e)
     }
     return TQelForm::eventFilter(watched, e);
 }
-
-QEL_WINDOW_CLASS(TfSysSet);
 
 } // namespace qel::master

@@ -1,6 +1,8 @@
 // QelMaster's window table: ids compared on their low 32 bits, windows registered by class,
 // tab and modal kinds, refusals and faults; and the module as the client loads it.
 
+#include "client/dll_form.h"
+#include "client/main_menu.h"
 #include "client/menu_item.h"
 #include "controls/skin/page_control.h"
 #include "core/transport/log_thread.h"
@@ -8,21 +10,34 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/master/dictionaries/frequency_view.h"
 #include "modules/master/master_table.h"
+#include "modules/master/master_windows.h"
 #include "modules/master/people/patients/physical_checkup_view.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/when_shown.h"
 #include "tests/support/window_index.h"
 
 #include <QPointer>
+#include <optional>
 #include <stdexcept>
 
 using namespace qelmastertest;
 
-// This binary is no module library; its table is QelMaster's.
+// This binary is no module library; its table is QelMaster's, with the makers of the
+// window libraries it links, put in place when the binary starts as the module does.
 TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
 {
     return qel::master::FindForm(sValue, iType, isFind, iPrivilegeID);
 }
+
+namespace
+{
+[[maybe_unused]] const bool g_registered = [] {
+    qel::master::RegisterDictionaryWindows();
+    qel::master::RegisterUserWindows();
+    qel::master::RegisterPatientWindows();
+    return true;
+}();
+} // namespace
 
 namespace
 {
@@ -203,6 +218,46 @@ TEST_F(MasterTable, TheCyclePlanListOfTheSharedLibraryOpensFromTheMasterDataMenu
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(listed(grid).contains(QStringLiteral("早晚输液")))
         << listed(grid).join(QLatin1Char(',')).toStdString();
+    closeMain(main);
+}
+
+TEST_F(MasterTable, EveryRowMakesAWindowOfItsClassInTheLoadedModule)
+{
+    std::unique_ptr<TfHisMain> main;
+    openMain(main, {QStringLiteral("QelDemo.dll"), QStringLiteral("QelMaster.dll")});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GetDM()->LoadSQLCache(QStringLiteral("DataDict"), QString()));
+    TQelDllForm *master = nullptr;
+    for (TQelDllForm *dll : main->m_MainMenu->m_DllList)
+        if (dll->m_sFileName.endsWith(QLatin1String("libQelMaster.so")))
+            master = dll;
+    ASSERT_NE(master, nullptr);
+    // The class as the registry names it (a class may sit in a namespace).
+    const auto className = [](const QObject *o) {
+        return QString::fromLatin1(o->metaObject()->className()).section(QLatin1String("::"), -1);
+    };
+    // The module answers an id whose class it cannot make as unknown (isFind false), so each
+    // row shows whether the module's lists hold its class. Some windows refuse to open without
+    // a value (isFind true, no window).
+    for (const qel::module::TWindowRow &row : qel::master::WindowRows()) {
+        SCOPED_TRACE(row.ids[0]);
+        const bool modal = row.kind == qel::module::TOpenKind::Modal;
+        QString shownClass;
+        std::optional<qeltest::WhenShown<TQelForm>> close;
+        if (modal)
+            close.emplace([&](TQelForm *f) {
+                shownClass = className(f);
+                f->setModalResult(2);
+            });
+        bool isFind = false;
+        std::unique_ptr<TQelForm> form(master->getForm(row.ids[0], QString(), 0, isFind));
+        settle();
+        EXPECT_TRUE(isFind);
+        if (modal)
+            EXPECT_EQ(shownClass, row.ClassName());
+        else if (form)
+            EXPECT_EQ(className(form.get()), row.ClassName());
+    }
     closeMain(main);
 }
 

@@ -14,19 +14,16 @@
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/code_dialog.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/code_dialog.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/dictionaries/member_type_view.h"
 #include "modules/master/people/cards/card_batch.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/widgets/card_connectors.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -40,14 +37,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+namespace rights = qel::master::rights;
+
 using qel::people::cards::TBatchField;
 
 namespace
 {
-constexpr qint64 kVipSalemanAdd = 80109118;
-constexpr qint64 kVipAreaAdd = 80109117;
-constexpr qint64 kVipOrganizerAdd = 80109116;
-constexpr qint64 kVipTypeAdd = 80113101;
 const char *const kVipDateFormat = "yyyy-MM-dd HH:mm:ss";
 
 QString vipCardValue(const TkivButtonedEdit *e) { return e->QelValue().trimmed(); }
@@ -101,7 +96,7 @@ void TfVIPCardBase::placeFields(int y)
     BtnType->QelHideColCount = 1;
     BtnType->setQelNeeded(true);
     btnTypeAdd = vipCardAddButton(pnlClient, "btnTypeAdd", c1 + w + 2, y);
-    SetComponentTag(btnTypeAdd, kVipTypeAdd);
+    SetComponentTag(btnTypeAdd, rights::kMemberTypeQuickAdd);
     cbbClassID = vipCardCombo(pnlClient, "cbbClassID", QStringLiteral("卡 分 类："),
                               QRect(c2, y, w, 22));
     cbbClassID->setEnabled(false);
@@ -141,9 +136,9 @@ void TfVIPCardBase::placeFields(int y)
     edtMaxDisAmt->setValidator(new QIntValidator(0, 999999999, edtMaxDisAmt));
     edtMaxDisAmt->setText(QStringLiteral("0"));
     edtMaxDisAmt->setEnabled(false);
-    SetComponentTag(btnSalemanAdd, kVipSalemanAdd);
-    SetComponentTag(btnAreaAdd, kVipAreaAdd);
-    SetComponentTag(btnOrganizerAdd, kVipOrganizerAdd);
+    SetComponentTag(btnSalemanAdd, rights::kSalesmanQuickAdd);
+    SetComponentTag(btnAreaAdd, rights::kAreaQuickAdd);
+    SetComponentTag(btnOrganizerAdd, rights::kMarketingQuickAdd);
 
     connect(edtCashmt, &QLineEdit::editingFinished, this, [this] {
         if (!edtCashmt->text().trimmed().isEmpty())
@@ -155,13 +150,15 @@ void TfVIPCardBase::placeFields(int y)
     });
     connect(cbelimitType, &QComboBox::currentIndexChanged, this, [this] { limitTypeChanged(); });
     connect(btnSalemanAdd, &QToolButton::clicked, this, [this] {
-        addCode(BtnSaleman, QStringLiteral("62"), QStringLiteral("业务员"), kVipSalemanAdd);
+        addCode(BtnSaleman, QStringLiteral("62"), QStringLiteral("业务员"),
+                rights::kSalesmanQuickAdd);
     });
     connect(btnAreaAdd, &QToolButton::clicked, this, [this] {
-        addCode(BtnArea, QStringLiteral("64"), QStringLiteral("区域"), kVipAreaAdd);
+        addCode(BtnArea, QStringLiteral("64"), QStringLiteral("区域"), rights::kAreaQuickAdd);
     });
     connect(btnOrganizerAdd, &QToolButton::clicked, this, [this] {
-        addCode(BtnOrganizer, QStringLiteral("63"), QStringLiteral("组织人"), kVipOrganizerAdd);
+        addCode(BtnOrganizer, QStringLiteral("63"), QStringLiteral("组织人"),
+                rights::kMarketingQuickAdd);
     });
     connect(btnTypeAdd, &QToolButton::clicked, this, [this] {
         auto settings = std::make_unique<TfMarketingStrategy>();

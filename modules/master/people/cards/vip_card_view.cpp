@@ -11,12 +11,12 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
-#include "modules/master/master_table.h"
+#include "framework/module_entry/window_registry.h"
 #include "modules/master/people/cards/vip_card.h"
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/patients/patient_view.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "platform/ado/ado_query.h"
 
 #include <QHBoxLayout>
@@ -25,8 +25,6 @@
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
-
-QEL_WINDOW_CLASS(TfVIPCardView);
 
 namespace
 {

@@ -17,6 +17,7 @@
 // refresh 80120007, column settings 80120008. Main thread only.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 
 #include <functional>
 
@@ -29,7 +30,7 @@ class TfVIPCardView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80120000;
+    static constexpr qint64 kMenuID = qel::master::rights::kCardMenu;
     static constexpr int kBatchTab = 0, kCardTab = 1;
 
     explicit TfVIPCardView(QWidget *parent = nullptr);

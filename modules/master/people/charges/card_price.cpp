@@ -4,12 +4,10 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -19,8 +17,6 @@
 
 namespace
 {
-QEL_WINDOW_CLASS(TfmCardPrice);
-
 const QString cpDash = QStringLiteral("-----------------");
 
 using qel::people::ChargeLabel;

@@ -11,17 +11,16 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
+#include "framework/module_entry/window_registry.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/charges/change_card_rules.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/widgets/card_connectors.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -30,10 +29,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+namespace rights = qel::master::rights;
+
 namespace
 {
-QEL_WINDOW_CLASS(TfChangeCard);
-
 using qel::people::CardChangeChecks;
 using qel::people::CardChangeMoves;
 using qel::people::CardChangeStatements;
@@ -161,7 +160,7 @@ void TfChangeCard::PickCard()
         return;
     TQelfmMess mess;
     mess.iMessType = qel::fmmess::kHandValue;
-    mess.iPrivilegeID = 80120000;
+    mess.iPrivilegeID = rights::kCardMenu;
     if (list->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty()) {
         edtNewCardNo->setText(mess.sValue.trimmed());
         SetControlFocus(edtNewCardNo);

@@ -9,23 +9,21 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "framework/sql_steps.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
 #include <QLabel>
 #include <QRegularExpressionValidator>
 
+namespace rights = qel::master::rights;
+
 namespace
 {
-QEL_WINDOW_CLASS(TfIntegralConsume);
-
-constexpr qint64 icAddPointsRight = 80114014;
 
 // A whole number of points, at most six characters as the edit takes them.
 bool icWholeNumber(const QString &text, qint64 &out)
@@ -90,7 +88,7 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &sValue, int iPrivilegeID
 bool TfIntegralConsume::mayAddPoints() const
 {
     TqelParam *session = GetQelParam();
-    return session && session->getPrivilege(icAddPointsRight) == 1;
+    return session && session->getPrivilege(rights::kPatientAddPoints) == 1;
 }
 
 bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString &cardNo,

@@ -10,6 +10,7 @@
 // refused there and nothing is written. A cash transfer asks the source card's PIN first
 // (TfSetPassword, mode 3). Main thread only; created, shown and freed by its caller.
 
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/input_base.h"
 
 #include <optional>
@@ -22,7 +23,7 @@ class TfCardMaintenance : public TfInputBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80150000;
+    static constexpr qint64 kPrivilegeID = qel::master::rights::kMembersMenu;
 
     explicit TfCardMaintenance(QWidget *parent = nullptr, qint64 tag = kPrivilegeID);
 

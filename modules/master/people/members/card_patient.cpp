@@ -8,7 +8,6 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/sql_steps.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/members/member_ops.h"
 #include "platform/ado/ado_query.h"
@@ -16,8 +15,6 @@
 
 #include <QAction>
 #include <QLabel>
-
-QEL_WINDOW_CLASS(TfCardPatient);
 
 TfCardPatient::TfCardPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
 {

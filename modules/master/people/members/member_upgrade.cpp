@@ -6,7 +6,6 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/sql_steps.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/members/member_ops.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/ado_types.h"
@@ -24,8 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace qel::people;
-
-QEL_WINDOW_CLASS(TfMemberUpgrade);
 
 TfMemberUpgrade::TfMemberUpgrade(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 {

@@ -7,23 +7,21 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
-#include "modules/master/master_table.h"
+#include "framework/module_entry/window_registry.h"
 #include "modules/master/people/members/card_maintenance.h"
 #include "modules/master/people/members/card_patient.h"
 #include "modules/master/people/members/member_upgrade.h"
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
+#include "modules/shared/guards/guarded_write.h"
 
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
-
-QEL_WINDOW_CLASS(TfMembersView);
 
 using qel::baseforms::ShowModalDialog;
 using qel::master::AddListButton;

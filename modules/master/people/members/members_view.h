@@ -14,14 +14,15 @@
 // Main thread only.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 
 class TfMembersView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80150000;
-    static constexpr qint64 kPrepayID = 80114011;
-    static constexpr qint64 kChangeCardID = 80114012;
+    static constexpr qint64 kMenuID = qel::master::rights::kMembersMenu;
+    static constexpr qint64 kPrepayID = qel::master::rights::kPatientPrepay;
+    static constexpr qint64 kChangeCardID = qel::master::rights::kPatientChangeCard;
 
     explicit TfMembersView(QWidget *parent = nullptr);
 

@@ -9,6 +9,7 @@
 // never listed among the candidates. The merge asks for its right (80114018) again.
 
 #include "framework/qel_form.h"
+#include "modules/master/privilege_ids.h"
 
 class QToolButton;
 class TkivButtonedEdit;
@@ -19,7 +20,7 @@ class TfPatMerge : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMergeRight = 80114018;
+    static constexpr qint64 kMergeRight = qel::master::rights::kPatientMerge;
 
     explicit TfPatMerge(QWidget *parent = nullptr);
 

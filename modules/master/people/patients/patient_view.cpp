@@ -8,15 +8,16 @@
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/read_card.h"
-#include "modules/master/master_table.h"
+#include "framework/module_entry/window_registry.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/patient_record.h"
 #include "modules/master/people/patients/date_filter.h"
 #include "modules/master/people/patients/pat_merge.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/read_card.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
@@ -30,15 +31,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_WINDOW_CLASS(TfPatientView);
+namespace rights = qel::master::rights;
 
 namespace
 {
 int g_patViewRelateMode = 0;
 QString g_patViewRelateCard;
-
-constexpr qint64 kPatViewPhoneRight = 80114017;
-constexpr qint64 kPatViewMergeRight = 80114018;
 
 QString patViewChoose()
 {
@@ -101,16 +99,18 @@ TfPatientView::TfPatientView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     };
     ac_PinYin = action("ac_PinYin", QStringLiteral("拼音/五笔维护"), 0);
     qel::master::SetUpListBar(this, kMenuID, {ac_PinYin});
-    act_Feeback = action("act_Feeback", QStringLiteral("退款"), 80114009);
-    act_Price = action("act_Price", QStringLiteral("扣费"), 80114010);
+    act_Feeback = action("act_Feeback", QStringLiteral("退款"), rights::kPatientRefund);
+    act_Price = action("act_Price", QStringLiteral("扣费"), rights::kPatientCharge);
     act_Presave = action("act_Presave", QStringLiteral("预存"), kPrepayID);
-    ac_ChangeCard = action("ac_ChangeCard", QStringLiteral("换卡"), 80114012);
-    act_Merge = action("act_Merge", QStringLiteral("合并"), kPatViewMergeRight);
+    ac_ChangeCard = action("ac_ChangeCard", QStringLiteral("换卡"), rights::kPatientChangeCard);
+    act_Merge = action("act_Merge", QStringLiteral("合并"), rights::kPatientMerge);
     ac_RecordQuery = action("ac_RecordQuery", QStringLiteral("预存查询"), 0);
-    ac_Integral = action("ac_Integral", QStringLiteral("积分消费"), 80114013);
-    ac_SetPassword = action("ac_SetPassword", QStringLiteral("设置密码"), 80114015);
-    ac_ResetPassword = action("ac_ResetPassword", QStringLiteral("密码重置"), 80114016);
-    ac_ReturnCard = action("ac_ReturnCard", QStringLiteral("退会卡号"), 80114019);
+    ac_Integral = action("ac_Integral", QStringLiteral("积分消费"), rights::kPatientUsePoints);
+    ac_SetPassword =
+        action("ac_SetPassword", QStringLiteral("设置密码"), rights::kPatientSetPassword);
+    ac_ResetPassword =
+        action("ac_ResetPassword", QStringLiteral("密码重置"), rights::kPatientResetPassword);
+    ac_ReturnCard = action("ac_ReturnCard", QStringLiteral("退会卡号"), rights::kPatientReturnCard);
     using qel::master::AddListButton;
     btnPresave = AddListButton(this, "btnPresave", act_Presave);
     btnFeeback = AddListButton(this, "btnFeeback", act_Feeback);
@@ -176,12 +176,12 @@ void TfPatientView::showEvent(QShowEvent *e)
 {
     if (!m_showDone) {
         TqelParam *session = GetQelParam();
-        const bool phones = session && session->getPrivilege(kPatViewPhoneRight) == 1;
+        const bool phones = session && session->getPrivilege(rights::kPatientPrivacy) == 1;
         if (!phones) {
             SG->AddSecretField(QStringLiteral("cellphoneno"));
             SG->AddSecretField(QStringLiteral("hometelno"));
         }
-        if (!session || session->getPrivilege(kPatViewMergeRight) != 1) {
+        if (!session || session->getPrivilege(rights::kPatientMerge) != 1) {
             act_Merge->setVisible(false);
             qel::master::HideToolBarWidget(ToolBar2, btnMerge);
         }

@@ -27,6 +27,7 @@
 // Main thread only.
 
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/privilege_ids.h"
 
 class QMenu;
 class TkivDateRange;
@@ -46,8 +47,8 @@ class TfPatientView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80114000;
-    static constexpr qint64 kPrepayID = 80114011;
+    static constexpr qint64 kMenuID = qel::master::rights::kPatientMenu;
+    static constexpr qint64 kPrepayID = qel::master::rights::kPatientPrepay;
 
     explicit TfPatientView(QWidget *parent = nullptr);
     ~TfPatientView() override;

@@ -7,12 +7,15 @@
 #include "controls/skin/display_grid.h"
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
-#include "modules/shared/guards/guarded_write.h"
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
+
+namespace rights = qel::master::rights;
 
 namespace
 {
@@ -26,7 +29,8 @@ QString checkUpField(TADOQuery &q, const char *name)
 }
 } // namespace
 
-TfPhysicalCheckUp::TfPhysicalCheckUp(QWidget *parent) : TfInputBase(parent, 80132000)
+TfPhysicalCheckUp::TfPhysicalCheckUp(QWidget *parent)
+    : TfInputBase(parent, TfPhysicalCheckUpView::kMenuID)
 {
     setObjectName(QStringLiteral("fPhysicalCheckUp"));
     setWindowTitle(QStringLiteral("体检录入"));

@@ -3,16 +3,16 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "framework/dm.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/patients/date_filter.h"
 #include "modules/master/people/patients/physical_checkup.h"
+#include "modules/master/privilege_ids.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
-QEL_WINDOW_CLASS(TfPhysicalCheckUpView);
+namespace rights = qel::master::rights;
 
 TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
@@ -35,11 +35,11 @@ TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(par
 
     qel::master::SetUpListBar(this, kMenuID, {});
     // This window's rights differ from the usual + 5 ... + 8.
-    SetComponentTag(ac_Export, 80132004);
+    SetComponentTag(ac_Export, rights::kCheckUpExportPrint);
     for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80132004);
-    SetComponentTag(act_Refresh, 80132005);
-    SetComponentTag(ac_ShowCol, 80132006);
+        SetComponentTag(print, rights::kCheckUpExportPrint);
+    SetComponentTag(act_Refresh, rights::kCheckUpRefresh);
+    SetComponentTag(ac_ShowCol, rights::kCheckUpShowCol);
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };
 

@@ -14,13 +14,14 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/module_entry/window_registry.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/prepay/prepay_plan.h"
 #include "modules/master/people/widgets/card_connectors.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -31,7 +32,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-QEL_WINDOW_CLASS(TfmCardAcount);
+namespace rights = qel::master::rights;
 
 using qel::baseforms::SetLookupValue;
 
@@ -156,7 +157,7 @@ void TfmCardAcount::pickCard()
         return;
     TQelfmMess mess;
     mess.iMessType = qel::fmmess::kHandValue;
-    mess.iPrivilegeID = 80120000;
+    mess.iPrivilegeID = rights::kCardMenu;
     mess.sValue = m_sCardClassID;
     if (picker->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty())
         edtCardNo->setText(mess.sValue.trimmed());

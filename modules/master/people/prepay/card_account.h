@@ -11,6 +11,7 @@
 // The statements are built by prepay_plan.h, which opens each transaction with the
 // member-card guard. Main thread only; created and freed by its caller.
 
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/input_base.h"
 #include "platform/vcl/currency.h"
 
@@ -42,7 +43,7 @@ class TfmCardAcount : public TfInputBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80114011;
+    static constexpr qint64 kPrivilegeID = qel::master::rights::kPatientPrepay;
 
     explicit TfmCardAcount(QWidget *parent = nullptr);
     ~TfmCardAcount() override;

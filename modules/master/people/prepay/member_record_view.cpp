@@ -6,10 +6,9 @@
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_param.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/prepay/card_account.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
@@ -25,8 +24,6 @@
 
 namespace
 {
-// Lent by class name: the patient list and the member archive open it as a tab.
-QEL_WINDOW_CLASS(TfMemberRecordView);
 
 QString memberRecordTime(const TkivDateTimeEdit *e)
 {

@@ -8,8 +8,9 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/people/users/tree_checks.h"
+#include "modules/master/privilege_ids.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace rights = qel::master::rights;
 
 using qel::guards::RowId;
 using namespace qel::master::users;
@@ -30,7 +33,8 @@ bool isGroup(const TTreeNode *n)
 }
 } // namespace
 
-TfDocDeptPrivilegeView::TfDocDeptPrivilegeView(QWidget *parent) : TQelForm(parent, 80116000)
+TfDocDeptPrivilegeView::TfDocDeptPrivilegeView(QWidget *parent)
+    : TQelForm(parent, rights::kPrivilegeMenu)
 {
     setObjectName(QStringLiteral("fDocDeptPrivilegeView"));
     setWindowTitle(QStringLiteral("医生指定科室权限"));
@@ -39,7 +43,7 @@ TfDocDeptPrivilegeView::TfDocDeptPrivilegeView(QWidget *parent) : TQelForm(paren
     act_Save->setText(QStringLiteral("保存"));
     ac_Expand->setText(QStringLiteral("展开"));
     ac_Collapse->setText(QStringLiteral("收起"));
-    SetComponentTag(act_Save, 80116004);
+    SetComponentTag(act_Save, rights::kPrivilegeSave);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(this);

@@ -5,16 +5,13 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/account_password.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 
 #include <QCheckBox>
 #include <QLabel>
-
-QEL_WINDOW_CLASS(TfPasswardSet);
 
 using qel::guards::RowId;
 

@@ -11,12 +11,11 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/users/doc_dept_privilege_view.h"
 #include "modules/master/people/users/privilege_ids.h"
 #include "modules/master/people/users/role_dialog.h"
 #include "modules/master/people/users/tree_checks.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
@@ -28,8 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
-
-QEL_WINDOW_CLASS(TfPrivilegeView);
 
 using namespace qel::master::users;
 using qel::guards::RowId;
@@ -451,11 +448,14 @@ void TfPrivilegeView::act_SaveExecute()
                                         MB_YESNO | MB_ICONQUESTION) == IDYES) {
             TStringList repair;
             repair.Add(QStringLiteral("delete T_Sys_Role_Privilege where roleid=1 and privilegeid "
-                                      "in(80116000,80116004)"));
-            repair.Add(QStringLiteral("insert into T_Sys_Role_Privilege (roleid,privilegeid)values"
-                                      "(1,80116000)"));
-            repair.Add(QStringLiteral("insert into T_Sys_Role_Privilege (roleid,privilegeid)values"
-                                      "(1,80116004)"));
+                                      "in(%1,%2)")
+                           .arg(kPrivilegeMenu)
+                           .arg(kPrivilegeSave));
+            for (const qint64 id : {kPrivilegeMenu, kPrivilegeSave})
+                repair.Add(
+                    QStringLiteral("insert into T_Sys_Role_Privilege (roleid,privilegeid)values"
+                                   "(1,%1)")
+                        .arg(id));
             TransSQL(repair);
         }
     }

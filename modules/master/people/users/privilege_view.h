@@ -17,6 +17,7 @@
 // Call order: construct, show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/master/privilege_ids.h"
 
 #include <QHash>
 
@@ -32,7 +33,7 @@ class TfPrivilegeView : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80116000;
+    static constexpr qint64 kMenuID = qel::master::rights::kPrivilegeMenu;
     enum TTab { tabFunction = 0, tabReport = 1, tabWarehouse = 2, tabOperator = 3 };
 
     explicit TfPrivilegeView(QWidget *parent = nullptr);

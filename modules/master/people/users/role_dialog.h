@@ -5,6 +5,7 @@
 // the modal showing the caller reads m_isOK and m_sOnlyid (the id of the role saved last).
 
 #include "modules/master/dictionaries/dict_dialog.h"
+#include "modules/master/privilege_ids.h"
 
 class TkivLabeledEdit;
 
@@ -12,7 +13,7 @@ class TfRole : public qel::master::TfDictDialog
 {
     Q_OBJECT
 public:
-    explicit TfRole(QWidget *parent = nullptr, qint64 tag = 80116001);
+    explicit TfRole(QWidget *parent = nullptr, qint64 tag = qel::master::rights::kRoleAdd);
 
     QString TableName() const override { return QStringLiteral("t_sys_role"); }
 

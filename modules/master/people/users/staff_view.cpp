@@ -6,7 +6,6 @@
 #include "core/session/app_para.h"
 #include "framework/form_ex.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/staff_dialog.h"
 #include "modules/master/people/users/privilege_ids.h"
 #include "platform/vcl/message_box.h"
@@ -14,8 +13,6 @@
 
 #include <QToolBar>
 #include <QToolButton>
-
-QEL_WINDOW_CLASS(TfPersonnelFilesView);
 
 using namespace qel::master::users;
 

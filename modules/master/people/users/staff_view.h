@@ -8,6 +8,7 @@
 // disable and enable 80119003, import 80119004, export 80119005, print 80119006, refresh
 // 80119007, column settings 80119008, leave and rejoin 80119009.
 
+#include "modules/master/privilege_ids.h"
 #include "modules/shared/baseforms/filter_base.h"
 
 class QMenu;
@@ -17,7 +18,7 @@ class TfPersonnelFilesView : public TfFilterBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80119000;
+    static constexpr qint64 kMenuID = qel::master::rights::kStaffMenu;
     static constexpr const char *kTable = "T_Bas_Personnel_Files";
 
     explicit TfPersonnelFilesView(QWidget *parent = nullptr);

@@ -11,12 +11,11 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
-#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/people/account_fields.h"
 #include "modules/master/people/account_password.h"
 #include "modules/master/people/staff_dialog.h"
-#include "modules/master/people/users/role_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -27,16 +26,6 @@
 using namespace qel::baseforms;
 using qel::guards::RowId;
 using namespace qel::master::people;
-
-namespace
-{
-// The staff dialog's role quick-add opens the role dialog of this library.
-const bool kRoleMaker = [] {
-    TfPersonnelFiles::RoleDialogMaker() = [] { return new TfRole(nullptr, 80116101); };
-    return true;
-}();
-
-} // namespace
 
 TfUser::TfUser(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
 {

@@ -8,6 +8,7 @@
 
 #include "modules/master/dictionaries/dict_dialog.h"
 #include "modules/master/people/account_fields.h"
+#include "modules/master/privilege_ids.h"
 
 class QToolButton;
 class TkivButtonedEdit;
@@ -18,8 +19,8 @@ class TfUser : public qel::master::TfDictDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80108000;
-    static constexpr qint64 kStaffAddID = 80119010;
+    static constexpr qint64 kMenuID = qel::master::rights::kUserMenu;
+    static constexpr qint64 kStaffAddID = qel::master::rights::kStaffQuickAdd;
 
     explicit TfUser(QWidget *parent = nullptr, qint64 tag = kMenuID);
 

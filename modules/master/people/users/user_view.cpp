@@ -7,12 +7,11 @@
 #include "core/session/app_para.h"
 #include "core/text/text_utils.h"
 #include "framework/form_ex.h"
-#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/dictionaries/dict_pattern.h"
-#include "modules/master/master_table.h"
 #include "modules/master/people/account_password.h"
 #include "modules/master/people/users/privilege_ids.h"
 #include "modules/master/people/users/user_dialog.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "platform/vcl/message_box.h"
 
 #include <QFrame>
@@ -21,8 +20,6 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
-
-QEL_WINDOW_CLASS(TfUserView);
 
 using namespace qel::master::users;
 using qel::guards::ExecGuarded;

@@ -14,6 +14,7 @@
 // 80108009.
 
 #include "modules/master/dictionaries/tree_base.h"
+#include "modules/master/privilege_ids.h"
 
 class QLabel;
 class QMenu;
@@ -25,9 +26,9 @@ class TfUserView : public TfTreeBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMenuID = 80108000;
-    static constexpr qint64 kPasswordID = 80108004;
-    static constexpr qint64 kClearID = 80108009;
+    static constexpr qint64 kMenuID = qel::master::rights::kUserMenu;
+    static constexpr qint64 kPasswordID = qel::master::rights::kUserPassword;
+    static constexpr qint64 kClearID = qel::master::rights::kUserClearPassword;
 
     explicit TfUserView(QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
 // The settings windows answer their modal ids from QelMaster's table.
 #include "framework/module_entry/module_entry.h"
 #include "modules/master/master_table.h"
+#include "modules/master/master_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,12 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
 {
     return qel::master::FindForm(sValue, iType, isFind, iPrivilegeID);
 }
+
+namespace
+{
+// The settings library's makers, put in place as the module does when it is loaded.
+[[maybe_unused]] const bool g_registered = (qel::master::RegisterSettingsWindows(), true);
+} // namespace
 
 TEST(SettingsTable, BothWindowsAreRegisteredAsModal)
 {
