@@ -69,5 +69,25 @@ TEST(DemoStays, TheWardsDoctorAndNurseLogInOnTheirWard)
               0);
 }
 
+// A stay in a bed lies in a ward its doctor and its nurse work on: the register, the
+// doctor's and the nurse's stations of the one who cares for it list it.
+TEST(DemoStays, AStayInABedLiesInAWardOfItsDoctorAndItsNurse)
+{
+    DemoEngine d(QStringLiteral("demo-stay-wards.sqlite"));
+    ASSERT_TRUE(d.ready) << d.error.toStdString();
+    ASSERT_GT(d.scalar(QStringLiteral("select count(*) from T_Ihp_Inhospital where state in "
+                                      "(1, 2) and bedid is not null"))
+                  .toInt(),
+              2);
+    const QString outside = rows(
+        d, QStringLiteral("select i.id, i.wardid, u.id from T_Ihp_Inhospital i join v_sys_User u "
+                          "on u.id in (i.zsdocid, i.nurseid) where i.state in (1, 2) and "
+                          "i.bedid is not null and not exists (select 1 from t_ihp_user_ward w "
+                          "where w.wardId = i.wardid and w.userId = u.id) order by i.id, u.id"));
+    EXPECT_TRUE(outside.isEmpty()) << "stays whose carer may not work on their ward "
+                                      "(stay/ward/user): "
+                                   << outside.toStdString();
+}
+
 } // namespace
 

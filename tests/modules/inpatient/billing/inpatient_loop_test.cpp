@@ -38,6 +38,7 @@
 #include "tests/support/when_shown.h"
 
 #include <QCheckBox>
+#include <QTabBar>
 
 using namespace qelbillingtest;
 
@@ -192,6 +193,30 @@ protected:
         return n;
     }
 
+    // A click on the field's cell in row 1 of an order grid, the text typed into the lookup
+    // the click opened, its timers fired, the arrow moved down `downs` rows of its list and
+    // the row taken with Enter.
+    // The window is activated first: offscreen, every window shown takes the activation, the
+    // lookup lists too (on a desktop they never take it), and keeps it when it hides.
+    void pickInCell(TkivInputGrid *g, const char *field, const char *typed, int downs = 0)
+    {
+        activate(g->window());
+        const QRect cell = g->CellRect(g->GetFieldCol(QString::fromUtf8(field)), 1);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+        TkivButtonedEdit *e = g->ButtonedEdit();
+        ASSERT_TRUE(e->isVisible() && e->hasFocus()) << field;
+        typeText(e, QString::fromUtf8(typed));
+        TimerControl::FireAll();
+        ASSERT_TRUE(e->QelDropVisible()) << field;
+        for (int i = 0; i < downs; ++i) {
+            QTest::keyClick(e, Qt::Key_Down);
+            TimerControl::FireAll();
+        }
+        QTest::keyClick(e, Qt::Key_Return);
+        settle();
+    }
+
     void chooseStay(TfOutHospitalBalance &list)
     {
         const int r = list.SG->FindRow(QStringLiteral("inid"), inid);
@@ -305,7 +330,7 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
     EXPECT_TRUE(money("0.00"));
 
     // 3. The doctor: range "全部", the stay's card double-clicked, amoxicillin typed into the
-    //    western grid (one box of 24 at 18.50), saved.
+    //    western grid (one box of 24 at 18.50), an infusion (12.50) once on "其它医嘱", saved.
     {
         TfIhpDocView doctor;
         ASSERT_TRUE(doctor.initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
@@ -334,18 +359,31 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
         ASSERT_TRUE(e->QelDropVisible());
         QTest::keyClick(e, Qt::Key_Return);
         ASSERT_EQ(g->GetValue(QStringLiteral("itemid"), QString(), 1), QStringLiteral("1001"));
+
+        // The infusion once on "其它医嘱": its page's tab clicked, the 名称 cell clicked,
+        // "静脉" typed and picked with Enter, the kind "临" picked from its list.
+        QTabBar *pages = doctor.PC->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(TfIhpDocView::pgAll).center());
+        ASSERT_EQ(doctor.PC->currentIndex(), int(TfIhpDocView::pgAll));
+        TkivInputGrid *other = doctor.sgAll();
+        pickInCell(other, "名称", "静脉");
+        ASSERT_EQ(other->GetValue(QStringLiteral("itemid"), QString(), 1), QStringLiteral("102"));
+        pickInCell(other, "医嘱期效", "临", 1); // the list: 长, 临
+        EXPECT_EQ(other->GetValue(QStringLiteral("医嘱期效code"), QString(), 1),
+                  QStringLiteral("1"));
+        EXPECT_EQ(other->GetValue(QStringLiteral("数量"), QString(), 1), QStringLiteral("1"));
         QTest::mouseClick(doctor.btnSave, Qt::LeftButton);
         settle();
     }
-    ASSERT_EQ(column(QStringLiteral("select cast(d.itemid as varchar(20)) + '/' + "
+    ASSERT_EQ(sorted(QStringLiteral("select cast(d.itemid as varchar(20)) + '/' + "
                                     "cast(d.state as varchar(4)) from T_Ihp_Advice_Detail d join "
                                     "T_Ihp_Advice a on a.id = d.adviceid where a.inid = ") +
                      inid),
-              QStringLiteral("1001/0"))
+              QStringLiteral("1001/0,102/0"))
         << hintText().toStdString();
     EXPECT_TRUE(money("0.00"));
 
-    // 4. The nurse: checks the line, copies it into charge lines, executes them.
+    // 4. The nurse: checks the lines, copies them into charge lines, executes them.
     session->qelIni()->writeIni(QStringLiteral("IhpNurParam"), QStringLiteral("chkPatAdvice"),
                                 QStringLiteral("(1,2,3)")); // not only "我的病人"
     {
@@ -354,7 +392,7 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
         markAll(nurse.sgAdvice0);
         nurse.act_Ihp_CheckAdvice->trigger();
         settle();
-        EXPECT_EQ(lineStates(), QStringLiteral("1"));
+        EXPECT_EQ(lineStates(), QStringLiteral("1,1"));
 
         clickTab(nurse.PC, TfNurseView::TabAdvice);
         nurse.LoadSGData();
@@ -365,10 +403,10 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
         nurse.act_Ihp_CopyExe->trigger();
         settle();
         ASSERT_EQ(copy.shown, 1);
-        EXPECT_EQ(column(QStringLiteral("select cast(realamt as varchar(20)) + '/' + cast(state "
+        EXPECT_EQ(sorted(QStringLiteral("select cast(realamt as varchar(20)) + '/' + cast(state "
                                         "as varchar(4)) from T_Ihp_Advice_Exe where inid = ") +
                          inid),
-                  QStringLiteral("18.50/0"));
+                  QStringLiteral("12.50/0,18.50/0"));
         EXPECT_TRUE(money("0.00"));
 
         clickTab(nurse.PC, TfNurseView::TabExe);
@@ -381,8 +419,8 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
     }
     EXPECT_EQ(stay("cast(inamt as varchar(20)) + '/' + cast(feeamt as varchar(20)) + '/' + "
                    "cast(useamt as varchar(20))"),
-              QStringLiteral("1000.00/18.50/981.50"));
-    EXPECT_TRUE(money("18.50"));
+              QStringLiteral("1000.00/31.00/969.00"));
+    EXPECT_TRUE(money("31.00"));
 
     // 5. The pharmacist: the executed order on "医嘱预领", ticked, dispensed: one box of 24
     //    capsules leaves the shelf once.
@@ -414,7 +452,7 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
         EXPECT_EQ(dispense.shown, 1);
     }
     EXPECT_EQ(bookedOut() - bookedBefore, 24);
-    EXPECT_TRUE(money("18.50"));
+    EXPECT_TRUE(money("31.00"));
 
     // 6. The daily fee: yesterday charged from the missed list (bed 30 and nursing grade 28),
     //    once; a second, stale list charges nothing.
@@ -434,7 +472,7 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
                                                  "ex.state = 1 and a.inid = ") +
                                   inid);
     EXPECT_EQ(dayFee, QStringLiteral("58.00"));
-    EXPECT_TRUE(money("76.50"));
+    EXPECT_TRUE(money("89.00"));
 
     // The cashier's part as the demo's inpatient cashier, with the merchants the site stores.
     ASSERT_TRUE(session->initData(QStringLiteral("clerk"), QStringLiteral("clerk123")))
@@ -473,7 +511,7 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
                                     "t_cli_patient_payment where inid = ") +
                      inid + QLatin1Char(')')),
               QStringLiteral("1"));
-    EXPECT_TRUE(money("76.50"));
+    EXPECT_TRUE(money("89.00"));
 
     // 8. The discharge application from the register: the stay's card, Ctrl+D.
     {
@@ -499,17 +537,17 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
         EXPECT_EQ(apply.shown, 1);
     }
     EXPECT_EQ(stay("state"), QStringLiteral("2"));
-    EXPECT_TRUE(money("76.50"));
+    EXPECT_TRUE(money("89.00"));
 
-    // 9. The settlement: fees 76.50 against deposits 1500, 1423.50 back in cash, the receipt
+    // 9. The settlement: fees 89.00 against deposits 1500, 1411.00 back in cash, the receipt
     //    numbered from the cashier's batch and previewed.
     TfOutHospitalBalance cashier;
     show(&cashier);
     cashier.initFm(0, QString(), 80404000);
-    settleStay(cashier, "-1423.50");
-    EXPECT_EQ(payments(), QStringLiteral("0:101:500.00,0:1:1000.00,3:1:-1423.50"));
+    settleStay(cashier, "-1411.00");
+    EXPECT_EQ(payments(), QStringLiteral("0:101:500.00,0:1:1000.00,3:1:-1411.00"));
     EXPECT_EQ(stay("state"), QStringLiteral("4"));
-    EXPECT_TRUE(money("76.50"));
+    EXPECT_TRUE(money("89.00"));
 
     // 10. The settlement voided ("撤销出院"), its payment reversed; then settled again.
     clickTab(cashier.TC, 2);
@@ -526,11 +564,11 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
         EXPECT_EQ(cancel.shown, 1);
     }
     EXPECT_EQ(stay("state"), QStringLiteral("2"));
-    EXPECT_EQ(payments(), QStringLiteral("0:101:500.00,0:1:1000.00,3:1:-1423.50,3:1:1423.50"));
-    EXPECT_TRUE(money("76.50"));
-    settleStay(cashier, "-1423.50");
-    EXPECT_EQ(payments(), QStringLiteral("0:101:500.00,0:1:1000.00,3:1:-1423.50,3:1:-1423.50,"
-                                         "3:1:1423.50"));
+    EXPECT_EQ(payments(), QStringLiteral("0:101:500.00,0:1:1000.00,3:1:-1411.00,3:1:1411.00"));
+    EXPECT_TRUE(money("89.00"));
+    settleStay(cashier, "-1411.00");
+    EXPECT_EQ(payments(), QStringLiteral("0:101:500.00,0:1:1000.00,3:1:-1411.00,3:1:-1411.00,"
+                                         "3:1:1411.00"));
     EXPECT_EQ(stay("state"), QStringLiteral("4"));
     EXPECT_EQ(sorted(QStringLiteral("select cast(state as varchar(4)) from T_Ihp_Balance where "
                                     "inid = ") +
@@ -540,8 +578,8 @@ TEST_F(InpatientLoopTest, OneStayFromAdmissionToASecondSettlement)
     EXPECT_EQ(scalar(QStringLiteral("select cast(sum(amount) as varchar(20)) from "
                                     "t_cli_patient_payment where inid = ") +
                      inid),
-              QStringLiteral("76.50"));
-    EXPECT_TRUE(money("76.50"));
+              QStringLiteral("89.00"));
+    EXPECT_TRUE(money("89.00"));
 }
 
 } // namespace

@@ -1026,3 +1026,66 @@ TEST_F(InOutRegisterRealDialogs, AStayMovesThroughTheModulesDialogs)
     EXPECT_EQ(logTypes(inid),
               (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")}));
 }
+
+namespace
+{
+// The register on the untouched demo database as the demo user opens it on a new
+// workstation (no stored choices).
+class DemoUserRegister : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(session->initData(QStringLiteral("demo"), QStringLiteral("demo123")))
+            << session->getErrMsg().toStdString();
+        ASSERT_TRUE(session->LoadApp_detail());
+        for (const char *key : {"InOutWardFlag", "InOutBedFlag", "InOutOrderFlag"})
+            session->qelIni()->writeIni(QStringLiteral("InhParam"), QLatin1String(key), QString());
+        session->initParamMap();
+    }
+    // The sum of the amount column of the fee-detail tab at index, and its row count.
+    QString tabTotal(TfInOutHospitalView &v, int index)
+    {
+        clickTab(v.TCDetail, index);
+        double sum = 0;
+        int rows = 0;
+        for (int r = v.SGDetail->FixedRows(); r < v.SGDetail->RowCount(); ++r)
+            if (!v.SGDetail->IsEmptyRow(r)) {
+                sum += v.SGDetail->GetValue(QStringLiteral("amount"), QString(), r).toDouble();
+                ++rows;
+            }
+        return QString::number(rows) + QStringLiteral(" rows ") + QString::number(sum, 'f', 2);
+    }
+};
+} // namespace
+
+// The demo user is the doctor and the nurse of 韩冬's charged stay: the register opens on
+// his ward with his bed on the board, and the bed list's fee and deposit tabs show what
+// was charged (147) and deposited (1000 cash, 500 by scan code).
+TEST_F(DemoUserRegister, OpensOnTheChargedStaysWardWithItsChargesAndDeposits)
+{
+    TfInOutHospitalView view;
+    ASSERT_TRUE(view.initFm(0, QString(), int(TfInOutHospitalView::kPrivilegeID)));
+    show(&view);
+    ASSERT_NE(view.TV->Selected(), nullptr);
+    EXPECT_EQ(view.TV->Selected()->Text(), QStringLiteral("康复病区"));
+    QStringList cards;
+    for (int i = 0; i < int(view.btgCard->Records().getRecordCount()); ++i)
+        cards << view.btgCard->getValue(i, QStringLiteral("inid")) + QLatin1Char(':') +
+                     view.btgCard->getValue(i, QStringLiteral("name"));
+    EXPECT_TRUE(cards.contains(QStringLiteral("1100201:韩冬"))) << cards.join(u',').toStdString();
+
+    view.ac_Ihp_Table->trigger(); // "清单": the bed list with its fee tabs
+    ASSERT_TRUE(view.m_IsSGView);
+    const int row = view.SGbtg->FindRow(QStringLiteral("inid"), QStringLiteral("1100201"));
+    ASSERT_GT(row, 0);
+    clickRow(view.SGbtg, row);
+    EXPECT_EQ(view.SGbtg->GetValue(QStringLiteral("可用押金"), QString(), row).toDouble(), 1353.0);
+    EXPECT_EQ(tabTotal(view, 0), QStringLiteral("6 rows 147.00"));
+    EXPECT_EQ(view.GetTCAppCode(), QStringLiteral("IhpFeeList"));
+    EXPECT_EQ(tabTotal(view, 2), QStringLiteral("2 rows 1500.00"));
+    EXPECT_EQ(view.GetTCAppCode(), QStringLiteral("IhpDeposit"));
+}
