@@ -19,6 +19,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -33,6 +34,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSet>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -1234,7 +1237,7 @@ bool SaveAdviceSheet(TfIhpDocView *view)
         return false;
     }
     if (!modify) {
-        f.code = session->genListCode(QStringLiteral("80601000"), false);
+        f.code = session->genListCode(QString::number(ids::kDoctorMenu), false);
         if (f.code.isEmpty()) {
             view->ShowHintMessage(QStringLiteral("生成单号错误"), true);
             return false;
