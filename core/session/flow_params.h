@@ -29,6 +29,8 @@ inline constexpr QLatin1String kFlowNurseHintAll("12");
 inline constexpr QLatin1String kFlowQuantityNotByFrequency("16");
 // 1: the deposit memo is typed by hand
 inline constexpr QLatin1String kFlowDepositMemoTyped("21");
+// charge lines show their memo: 1 outpatient, 2 inpatient, 3 both
+inline constexpr QLatin1String kFlowChargeMemo("23");
 // 1: the dispensary prints the dispensing slip
 inline constexpr QLatin1String kFlowDispensingSlip("25");
 // 1: the dispensed-drugs tab is on
@@ -43,6 +45,8 @@ inline constexpr QLatin1String kFlowCardMustBeSwiped("34");
 inline constexpr QLatin1String kFlowReadmissionKeepsCode("35");
 // 1: the checkout types the invoice number
 inline constexpr QLatin1String kFlowInvoiceAtCheckout("37");
+// 1: a leading "." switches the item search between drugs and fee items
+inline constexpr QLatin1String kFlowDotSwitchesSearch("38");
 // 1: the order sheet prints the set times
 inline constexpr QLatin1String kFlowOrderSheetTimes("39");
 // 1: the alert amount needs its right
@@ -137,14 +141,24 @@ inline constexpr QLatin1String kSysFeesPerTitle("8");
 inline constexpr QLatin1String kSysFixedItemPrices("10");
 // 0: drug prices are editable
 inline constexpr QLatin1String kSysFixedDrugPrices("11");
+// 0: the charged amount and the discount are editable
+inline constexpr QLatin1String kSysFixedAmounts("12");
+// 0: one prescription refuses the same item twice
+inline constexpr QLatin1String kSysDuplicateItems("19");
+// 0: charge lines hint a package's items
+inline constexpr QLatin1String kSysPackageHints("20");
 // 0 plain, 2 down, otherwise up
 inline constexpr QLatin1String kSysCashRoundingDirection("29");
+// 0: a prescription saves though the stock is short (no stock check)
+inline constexpr QLatin1String kSysShortStockSaves("32");
 // 0: registration by doctor
 inline constexpr QLatin1String kSysRegistrationByDoctor("33");
 // minutes between pushed messages (0: off)
 inline constexpr QLatin1String kSysMessageMinutes("34");
 // 0: search boxes take card numbers
 inline constexpr QLatin1String kSysCardSearch("36");
+// 0: fee item prices are checked against their limits
+inline constexpr QLatin1String kSysPriceLimitsOff("38");
 // 0: new accounts get the parameter rights
 inline constexpr QLatin1String kSysAccountParamRights("42");
 // not 1: western and Chinese warehouses apart
@@ -153,10 +167,22 @@ inline constexpr QLatin1String kSysOneWarehouse("48");
 inline constexpr QLatin1String kSysTypeChangeKeepsLines("49");
 // 0: doctors are not limited to their own
 inline constexpr QLatin1String kSysDoctorLimit("53");
+// 1: the doctor's order sheet stays on screen after a save
+inline constexpr QLatin1String kSysKeepSheetAfterSave("54");
 // inpatient fees in prescriptions
 inline constexpr QLatin1String kSysInpatientFee("55");
 // 1: a bed may be allotted without a nurse
 inline constexpr QLatin1String kSysBedWithoutNurse("56");
+// 1: an inpatient order needs the field named (western drug, herbs, examination)
+inline constexpr QLatin1String kSysWardWesternFrequency("71"); // western drug: frequency
+inline constexpr QLatin1String kSysWardWesternRoute("72");     // western drug: route
+inline constexpr QLatin1String kSysWardHerbFrequency("75");    // herbs: frequency
+inline constexpr QLatin1String kSysWardHerbRoute("76");        // herbs: route
+inline constexpr QLatin1String kSysWardHerbDoses("77");        // herbs: doses above 0
+inline constexpr QLatin1String kSysWardHerbFootnote("79");     // herbs: footnote
+inline constexpr QLatin1String kSysWardHerbDecoction("80");    // herbs: decoction
+inline constexpr QLatin1String kSysWardExamFrequency("81");    // examination: frequency
+inline constexpr QLatin1String kSysWardExamDept("82");         // examination: department
 // 1: a drug in use keeps its packing
 inline constexpr QLatin1String kSysFixedPacking("83");
 // 1: a drug in use keeps its unit price

@@ -2,6 +2,7 @@
 
 #include "modules/equipment/dev_order_parts.h"
 #include "modules/equipment/dev_order_pickers.h"
+#include "modules/equipment/privilege_ids.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::equipment::ids;
 
 using qel::guards::RowId;
 using namespace qel::equipment;
@@ -37,10 +40,10 @@ TfDevOrder::TfDevOrder(TOrderKind kind, QWidget *parent)
     if (m_info.kind == TOrderKind::Turnover) {
         ac_DevUse = new TQelAction(QStringLiteral("ac_DevUse"), QStringLiteral("设备"),
                                    QKeySequence(), this);
-        SetComponentTag(ac_DevUse, 81903011);
+        SetComponentTag(ac_DevUse, ids::kTurnoverPickAssets);
         DevUse = toolButton(ToolBar1, "DevUse", ac_DevUse);
         connect(ac_DevUse, &QAction::triggered, this, [this] { DevUseClick(); });
-        SetComponentTag(ac_Call, 81903010);
+        SetComponentTag(ac_Call, ids::kTurnoverCall);
         ac_Call->setText(QStringLiteral("调用"));
         Toolcall = toolButton(ToolBar1, "Toolcall", ac_Call);
         ac_Call->OnExecute = [this](QObject *) { ac_CallExecute(); };
@@ -623,15 +626,15 @@ void TfDevOrder::DevUseClick()
 {
     auto *picker = new TfDevUseall(this);
     std::unique_ptr<TfDevUseall> owned(picker);
-    pickLines(picker, QStringLiteral("81903011"), picker->m_sDevIdist, picker->m_DeleDevIdList,
-              picker->m_actselect);
+    pickLines(picker, QString::number(ids::kTurnoverPickAssets), picker->m_sDevIdist,
+              picker->m_DeleDevIdList, picker->m_actselect);
 }
 
 void TfDevOrder::ac_CallExecute()
 {
     auto *picker = new TfDevTurnovercall(this);
     std::unique_ptr<TfDevTurnovercall> owned(picker);
-    pickLines(picker, QStringLiteral("81903010"), picker->m_sDevcallIdist,
+    pickLines(picker, QString::number(ids::kTurnoverCall), picker->m_sDevcallIdist,
               picker->m_DeleDevcallIdList, picker->m_confir);
 }
 

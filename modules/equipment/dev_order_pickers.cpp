@@ -1,6 +1,7 @@
 #include "modules/equipment/dev_order_pickers.h"
 
 #include "modules/equipment/dev_order_parts.h"
+#include "modules/equipment/privilege_ids.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace ids = qel::equipment::ids;
+
 using qel::guards::RowId;
 using namespace qel::equipment;
 using namespace qel::equipment::order_parts;
@@ -18,7 +21,7 @@ using qel::equipment::TOrderKindInfo;
 // ---------------------------------------------------------------------------------------
 // The asset picker
 
-TfDevUseall::TfDevUseall(QWidget *parent) : TQelForm(parent, 81903011)
+TfDevUseall::TfDevUseall(QWidget *parent) : TQelForm(parent, ids::kTurnoverPickAssets)
 {
     setObjectName(QStringLiteral("fDevUseall"));
     setWindowTitle(QStringLiteral("设备信息"));
@@ -110,7 +113,7 @@ void TfDevUseall::btnconfirmClick()
 // ---------------------------------------------------------------------------------------
 // The recall picker
 
-TfDevTurnovercall::TfDevTurnovercall(QWidget *parent) : TQelForm(parent, 81903010)
+TfDevTurnovercall::TfDevTurnovercall(QWidget *parent) : TQelForm(parent, ids::kTurnoverCall)
 {
     setObjectName(QStringLiteral("fDevTurnovercall"));
     setWindowTitle(QStringLiteral("调用信息"));
@@ -236,7 +239,7 @@ void TfDevTurnovercall::ac_CallExecute()
 // ---------------------------------------------------------------------------------------
 // The receive dialog
 
-TfDevRecieve::TfDevRecieve(QWidget *parent) : TQelForm(parent, 81904004)
+TfDevRecieve::TfDevRecieve(QWidget *parent) : TQelForm(parent, ids::kRepairReceive)
 {
     setObjectName(QStringLiteral("fDevRecieve"));
     setWindowTitle(QStringLiteral("接收信息"));

@@ -2,8 +2,11 @@
 
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "modules/equipment/privilege_ids.h"
 
 #include <QStringList>
+
+namespace ids = qel::equipment::ids;
 
 namespace qel::equipment
 {
@@ -13,7 +16,7 @@ const TOrderKindInfo &OrderKind(TOrderKind kind)
     static const TOrderKindInfo turnover{
         TOrderKind::Turnover, "turnover", QStringLiteral("T_Dev_Turnover"),
         QStringLiteral("8190301"), QStringLiteral("fDevTurnover"), QStringLiteral("调配信息"),
-        QStringLiteral("fDevTurnoverView"), QStringLiteral("设备调配"), 81903000,
+        QStringLiteral("fDevTurnoverView"), QStringLiteral("设备调配"), ids::kTurnoverMenu,
         {QStringLiteral("草稿"), QStringLiteral("已审核")}, QStringLiteral("T_Dev_Detailsearch"),
         QStringLiteral("TfDevTurnoverSearch"), QStringLiteral("TfDevTurnoverView"),
         QStringLiteral("T_Dev_Turnover"), QStringLiteral("TfDevTurnoverView2"),
@@ -27,8 +30,9 @@ const TOrderKindInfo &OrderKind(TOrderKind kind)
     static const TOrderKindInfo repair{
         TOrderKind::Repair, "repair", QStringLiteral("T_Dev_Repair"), QStringLiteral("8190401"),
         QStringLiteral("fDevRepair"), QStringLiteral("维修信息"), QStringLiteral("fDevRepairView"),
-        QStringLiteral("设备维修"), 81904000, {QStringLiteral("维修中"), QStringLiteral("已维修")},
-        QStringLiteral("T_Dev_Repair3"), QStringLiteral("TfDevRepairSearch"),
+        QStringLiteral("设备维修"), ids::kRepairMenu,
+        {QStringLiteral("维修中"), QStringLiteral("已维修")}, QStringLiteral("T_Dev_Repair3"),
+        QStringLiteral("TfDevRepairSearch"),
         QStringLiteral("fDevRepairView"), QStringLiteral("T_Dev_Repair"),
         QStringLiteral("fDevRepairView2"), QStringLiteral("T_Dev_Repair2"),
         QStringLiteral("T_Dev_Repaired"), QString(), QStringLiteral("TfDevRepairViewPrint"),
@@ -41,8 +45,9 @@ const TOrderKindInfo &OrderKind(TOrderKind kind)
     static const TOrderKindInfo scrap{
         TOrderKind::Scrap, "scrap", QStringLiteral("T_Dev_Scrap"), QStringLiteral("8190501"),
         QStringLiteral("fDevScrap"), QStringLiteral("报废信息"), QStringLiteral("fDevScrapView"),
-        QStringLiteral("设备报废"), 81905000, {QStringLiteral("草稿"), QStringLiteral("已审核")},
-        QStringLiteral("T_Dev_Scrap_sg"), QStringLiteral("TfDevScrapSearch"),
+        QStringLiteral("设备报废"), ids::kScrapMenu,
+        {QStringLiteral("草稿"), QStringLiteral("已审核")}, QStringLiteral("T_Dev_Scrap_sg"),
+        QStringLiteral("TfDevScrapSearch"),
         QStringLiteral("fDevScrapView"), QStringLiteral("T_Dev_Scrap"),
         QStringLiteral("fDevScrapView2"), QStringLiteral("T_Dev_Scrap1"),
         QStringLiteral("T_Dev_Scrap1"), QStringLiteral("TfDevScrapViewModify"),

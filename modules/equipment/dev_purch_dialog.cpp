@@ -12,6 +12,7 @@
 #include "framework/form_ex.h"
 #include "modules/equipment/drive_dialog.h"
 #include "modules/equipment/eq_dialog_steps.h"
+#include "modules/equipment/privilege_ids.h"
 #include "modules/shared/guards/guarded_write.h"
 #include "modules/shared/baseforms/dept_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
@@ -27,6 +28,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::equipment::ids;
 
 using namespace qel::baseforms;
 using qel::guards::RowId;
@@ -228,13 +231,13 @@ TfDevPurch::TfDevPurch(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag
 
     connect(btndevnameadd, &QToolButton::clicked, this, [this] {
         TfDrive dialog;
-        if (dialog.initFm(1, QString(), 80104001))
+        if (dialog.initFm(1, QString(), ids::kDeptAdd))
             addRow(&dialog, btnname, QStringLiteral("select name from T_Dev_Master where id = "));
         InitCodeLookupEdit(btnname, QStringLiteral("devname"), true);
     });
     connect(deptidadd, &QToolButton::clicked, this, [this] {
         TfDept dialog;
-        if (dialog.initFm(1, QString(), 80104001))
+        if (dialog.initFm(1, QString(), ids::kDeptAdd))
             addRow(&dialog, btndeptid, QStringLiteral("select name from T_Bas_Dept where id = "));
     });
     connect(btnkeeperidadd, &QToolButton::clicked, this, [this] { addStaff(btnkeeperid); });
@@ -393,7 +396,7 @@ void TfDevPurch::addStaff(TkivButtonedEdit *edit)
     if (!maker)
         return;
     std::unique_ptr<TfInputBase> dialog(maker());
-    if (!dialog || !dialog->initFm(1, QString(), 80119000))
+    if (!dialog || !dialog->initFm(1, QString(), ids::kStaffMenu))
         return;
     addRow(dialog.get(), edit, QStringLiteral("select name from T_Bas_Personnel_Files where id = "));
     InitCodeLookupEdit(btnpurchaser, QStringLiteral("purchaser"), true);

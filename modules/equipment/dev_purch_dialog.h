@@ -16,6 +16,7 @@
 // keeper and limits the keeper list to its staff. The "+" buttons add a kind, unit, department,
 // staff member or code item and select it. Main thread only.
 
+#include "modules/equipment/privilege_ids.h"
 #include "modules/shared/baseforms/record_dialog.h"
 
 #include <functional>
@@ -40,9 +41,12 @@ class TfDevPurch : public TfRecordDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kDevNameAddID = 81902101, kUnitAddID = 81902102;
-    static constexpr qint64 kDeptAddID = 81902103, kKeeperAddID = 81902104;
-    static constexpr qint64 kPurchaserAddID = 81902105, kPurchaseWayAddID = 81902106;
+    static constexpr qint64 kDevNameAddID = qel::equipment::ids::kPurchNameQuickAdd;
+    static constexpr qint64 kUnitAddID = qel::equipment::ids::kPurchUnitQuickAdd;
+    static constexpr qint64 kDeptAddID = qel::equipment::ids::kPurchDeptQuickAdd;
+    static constexpr qint64 kKeeperAddID = qel::equipment::ids::kPurchKeeperQuickAdd;
+    static constexpr qint64 kPurchaserAddID = qel::equipment::ids::kPurchPurchaserQuickAdd;
+    static constexpr qint64 kPurchaseWayAddID = qel::equipment::ids::kPurchWayQuickAdd;
 
     explicit TfDevPurch(QWidget *parent = nullptr, qint64 tag = 0);
 

@@ -14,6 +14,7 @@
 // after each. Main thread only.
 
 #include "modules/equipment/eq_filter_base.h"
+#include "modules/equipment/privilege_ids.h"
 
 class QAction;
 class QMenu;
@@ -22,10 +23,13 @@ class TfDevPurchView : public qel::equipment::TfEqFilterBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 81902000;
-    static constexpr qint64 kAddID = 81902001, kModifyID = 81902002;
-    static constexpr qint64 kExportID = 81902004, kPrintID = 81902005, kRefreshID = 81902006;
-    static constexpr qint64 kShowColID = 81902007;
+    static constexpr qint64 kPrivilegeID = qel::equipment::ids::kPurchMenu;
+    static constexpr qint64 kAddID = qel::equipment::ids::kPurchAdd;
+    static constexpr qint64 kModifyID = qel::equipment::ids::kPurchModify;
+    static constexpr qint64 kExportID = qel::equipment::ids::kPurchExport;
+    static constexpr qint64 kPrintID = qel::equipment::ids::kPurchPrint;
+    static constexpr qint64 kRefreshID = qel::equipment::ids::kPurchRefresh;
+    static constexpr qint64 kShowColID = qel::equipment::ids::kPurchShowCol;
 
     explicit TfDevPurchView(QWidget *parent = nullptr);
 

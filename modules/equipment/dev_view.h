@@ -6,15 +6,21 @@
 // Main thread only.
 
 #include "modules/equipment/eq_filter_base.h"
+#include "modules/equipment/privilege_ids.h"
 
 class TfDevView : public qel::equipment::TfEqFilterBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 81901000;
-    static constexpr qint64 kAddID = 81901001, kModifyID = 81901002, kDisableID = 81901003;
-    static constexpr qint64 kExportID = 81901004, kRefreshID = 81901005, kEnableID = 81901006;
-    static constexpr qint64 kPrintID = 81901007, kShowColID = 81901008;
+    static constexpr qint64 kPrivilegeID = qel::equipment::ids::kDevMenu;
+    static constexpr qint64 kAddID = qel::equipment::ids::kDevAdd;
+    static constexpr qint64 kModifyID = qel::equipment::ids::kDevModify;
+    static constexpr qint64 kDisableID = qel::equipment::ids::kDevDisable;
+    static constexpr qint64 kExportID = qel::equipment::ids::kDevExport;
+    static constexpr qint64 kRefreshID = qel::equipment::ids::kDevRefresh;
+    static constexpr qint64 kEnableID = qel::equipment::ids::kDevEnable;
+    static constexpr qint64 kPrintID = qel::equipment::ids::kDevPrint;
+    static constexpr qint64 kShowColID = qel::equipment::ids::kDevShowCol;
 
     explicit TfDevView(QWidget *parent = nullptr);
 

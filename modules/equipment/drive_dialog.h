@@ -12,6 +12,7 @@
 // it). A unit or class name typed that its code class lacks is marked, but not while a
 // record is being loaded. "+" beside unit and class adds a code item and selects it.
 
+#include "modules/equipment/privilege_ids.h"
 #include "modules/shared/baseforms/record_dialog.h"
 
 class QToolButton;
@@ -22,7 +23,7 @@ class TfDrive : public TfRecordDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kUnitAddID = 81901101;
+    static constexpr qint64 kUnitAddID = qel::equipment::ids::kDevUnitQuickAdd;
 
     explicit TfDrive(QWidget *parent = nullptr, qint64 tag = 0);
 

@@ -4,6 +4,9 @@
 #include "modules/equipment/dev_order_view.h"
 #include "modules/equipment/dev_purch_view.h"
 #include "modules/equipment/dev_view.h"
+#include "modules/equipment/privilege_ids.h"
+
+namespace ids = qel::equipment::ids;
 
 namespace qel::equipment
 {
@@ -13,18 +16,18 @@ constexpr auto kEqTab = qel::module::TOpenKind::Tab;
 constexpr auto kEqNever = qel::module::TFindRule::Never;
 
 const qel::module::TWindowRow kEquipmentRows[] = {
-    {{kDevViewID}, "TfDevView", "设备管理", kEqTab, kEqNever},
-    {{kDevPurchViewID}, "TfDevPurchView", "设备购增", kEqTab, kEqNever},
-    {{kDevTurnoverViewID}, "TfDevOrderView", "设备调配", kEqTab, kEqNever},
-    {{kDevRepairViewID}, "TfDevOrderView", "设备维修", kEqTab, kEqNever},
-    {{kDevScrapViewID}, "TfDevOrderView", "设备报废", kEqTab, kEqNever},
+    {{ids::kDevMenu}, "TfDevView", "设备管理", kEqTab, kEqNever},
+    {{ids::kPurchMenu}, "TfDevPurchView", "设备购增", kEqTab, kEqNever},
+    {{ids::kTurnoverMenu}, "TfDevOrderView", "设备调配", kEqTab, kEqNever},
+    {{ids::kRepairMenu}, "TfDevOrderView", "设备维修", kEqTab, kEqNever},
+    {{ids::kScrapMenu}, "TfDevOrderView", "设备报废", kEqTab, kEqNever},
 };
 
 TOrderKind orderKind(qint64 id)
 {
-    if (id == kDevRepairViewID)
+    if (id == ids::kRepairMenu)
         return TOrderKind::Repair;
-    return id == kDevScrapViewID ? TOrderKind::Scrap : TOrderKind::Turnover;
+    return id == ids::kScrapMenu ? TOrderKind::Scrap : TOrderKind::Turnover;
 }
 } // namespace
 

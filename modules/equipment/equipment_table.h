@@ -9,12 +9,6 @@
 
 namespace qel::equipment
 {
-constexpr qint64 kDevViewID = 81901000;
-constexpr qint64 kDevPurchViewID = 81902000;
-constexpr qint64 kDevTurnoverViewID = 81903000;
-constexpr qint64 kDevRepairViewID = 81904000;
-constexpr qint64 kDevScrapViewID = 81905000;
-
 // The table's rows, declared once.
 qel::module::TWindowRows WindowRows();
 // Puts the module's windows into the registry; run again it puts back the real ones.

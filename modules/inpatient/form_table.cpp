@@ -8,7 +8,9 @@ namespace
 {
 using qel::module::TWindowRow;
 
-// Registration (6), orders and workstations (7), billing (8).
+// Registration (6), orders and workstations (7), billing (8). A row names its ids' window
+// by class and caption, so its ids stand here as numbers; the ids code checks or tags are in
+// privilege_ids.h.
 const TWindowRow kInpatientRows[] = {
     {{80401000}, "TfInOutHospitalView", "入出管理"},
     {{80401017}, "TfInHospital", "住院登记"},

@@ -6,6 +6,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/knowledge/kb_sql.h"
+#include "modules/knowledge/privilege_ids.h"
 #include "platform/ado/ado_query.h"
 
 #include <QLabel>
@@ -34,8 +35,8 @@ TfKBAppDetailADD::TfKBAppDetailADD(QWidget *parent) : TQelForm(parent)
     btnClose->setGeometry(628, 470, 80, 30);
     // "审核" runs free SQL: the right is the button's and the action's.
     ac_Verify->setShortcut(QKeySequence());
-    SetComponentTag(ac_Verify, kFreeSqlID);
-    SetComponentTag(btnVerify, kFreeSqlID);
+    SetComponentTag(ac_Verify, ids::kFreeSql);
+    SetComponentTag(btnVerify, ids::kFreeSql);
     ac_Verify->OnExecute = [this](QObject *) { ac_VerifyExecute(); };
     connect(btnVerify, &QPushButton::clicked, this, [this] { ac_Verify->Execute(btnVerify); });
     connect(btnClose, &QPushButton::clicked, this, [this] { act_Close->Execute(btnClose); });

@@ -10,6 +10,7 @@
 #include "framework/form_ex.h"
 #include "framework/sql_steps.h"
 #include "modules/knowledge/kb_sql.h"
+#include "modules/knowledge/privilege_ids.h"
 #include "platform/ado/ado_query.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ TfKBDADDSG::TfKBDADDSG(QWidget *parent) : TQelForm(parent)
     chk1->setObjectName(QStringLiteral("chk1"));
     chk1->setText(QStringLiteral("保存成功后执行"));
     chk1->setGeometry(60, 420, 140, 24);
-    SetComponentTag(chk1, kFreeSqlID);
+    SetComponentTag(chk1, ids::kFreeSql);
     chk1->Loaded();
     btnSave = new TkivBitBtn(this);
     btnSave->setObjectName(QStringLiteral("btnSave"));

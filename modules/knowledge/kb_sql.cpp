@@ -6,6 +6,7 @@
 #include "core/text/text_utils.h"
 #include "framework/qel_form.h"
 #include "framework/sql_steps.h"
+#include "modules/knowledge/privilege_ids.h"
 #include "platform/vcl/message_box.h"
 
 namespace qel::knowledge
@@ -82,7 +83,7 @@ TFreeSqlResult RunFreeSql(TQelForm *form, const QString &sql, const QString &wha
         return TFreeSqlResult::Empty;
     }
     // Asked again here: the controls that lead here were disabled at creation only.
-    if (GetQelParam()->getPrivilege(kFreeSqlID) != 1) {
+    if (GetQelParam()->getPrivilege(ids::kFreeSql) != 1) {
         form->ShowHintMessage(QStringLiteral("没有执行SQL的权限"), true, 1500);
         return TFreeSqlResult::NotGranted;
     }
@@ -92,7 +93,7 @@ TFreeSqlResult RunFreeSql(TQelForm *form, const QString &sql, const QString &wha
     const bool ok = form->ExecSQL(sql);
     form->SetLogByDB(what + QStringLiteral("【") + name + QStringLiteral("】") +
                          (ok ? QStringLiteral("执行成功") : QStringLiteral("执行失败")),
-                     logKey, nullptr, int(kFreeSqlID));
+                     logKey, nullptr, int(ids::kFreeSql));
     if (ok)
         form->ShowHintMessage(QStringLiteral("执行成功！"), false, 1500);
     else if (!failHint.isEmpty())

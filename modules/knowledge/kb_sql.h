@@ -5,7 +5,7 @@
 // the user sends to the server as it is).
 //
 // Free SQL is the one place where typed text reaches the server unquoted, so it runs only
-// for a user who holds kFreeSqlID, after a confirmation that shows the statement's start,
+// for a user who holds ids::kFreeSql, after a confirmation that shows the statement's start,
 // and every run leaves an operation-log row naming the article or template (never the
 // text itself, which may hold data).
 
@@ -19,10 +19,6 @@ class TResSql;
 
 namespace qel::knowledge
 {
-
-// The knowledge-base window, and the right to run free SQL from it and its dialogs.
-inline constexpr qint64 kKbToolID = 80199200;
-inline constexpr qint64 kFreeSqlID = 80199201;
 
 // The ids of the classes whose articles the list shows: all classes in use without a node
 // (or while a label filters the list), else the node and its direct children.
@@ -53,7 +49,7 @@ QString FreeSqlQuestion(const QString &sql);
 enum class TFreeSqlResult { Empty, NotGranted, Cancelled, Failed, Done };
 
 // Runs sql as one statement through form's ExecSQL: an empty text gives the hint
-// "ＳＱＬ不能为空！"; without kFreeSqlID a refusal hint; otherwise the question, and on yes
+// "ＳＱＬ不能为空！"; without ids::kFreeSql a refusal hint; otherwise the question, and on yes
 // the statement and then the log row "<what>【<name>】执行成功" (or "执行失败") with logKey as
 // its key. Success shows "执行成功！"; a failure shows failHint when it is not empty (the
 // base form has shown the server's error before).

@@ -16,6 +16,7 @@
 #include "modules/knowledge/kb_dialogs.h"
 #include "modules/knowledge/kb_label_dialog.h"
 #include "modules/knowledge/kb_sql.h"
+#include "modules/knowledge/privilege_ids.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 
@@ -80,7 +81,7 @@ void TfKbTool::SetExportFileDialog(TSaveFileDialog dialog)
     exportDialog() = std::move(dialog);
 }
 
-TfKbTool::TfKbTool(QWidget *parent) : TQelForm(parent, kKbToolID)
+TfKbTool::TfKbTool(QWidget *parent) : TQelForm(parent, ids::kKbTool)
 {
     setObjectName(QStringLiteral("fKbTool"));
     setWindowTitle(QStringLiteral("知识库"));
@@ -95,7 +96,7 @@ TfKbTool::TfKbTool(QWidget *parent) : TQelForm(parent, kKbToolID)
     act_Save->setToolTip(QStringLiteral("保存在此修改过内容的数据"));
     ac_Exec =
         new TQelAction(QStringLiteral("ac_Exec"), QStringLiteral("执行()"), QKeySequence(), this);
-    SetComponentTag(ac_Exec, kFreeSqlID);
+    SetComponentTag(ac_Exec, ids::kFreeSql);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -506,7 +507,7 @@ void TfKbTool::act_AddExecute()
     if (lock.Skipped())
         return;
     TfKBDADDSG dialog;
-    if (dialog.initFm(1, TVCnodeid, int(kKbToolID)))
+    if (dialog.initFm(1, TVCnodeid, int(ids::kKbTool)))
         ShowKbDialog(&dialog);
     LoadKbData();
 }
@@ -522,7 +523,7 @@ void TfKbTool::act_ModifyExecute()
     if (lock.Skipped())
         return;
     TfKBDADDSG dialog;
-    if (dialog.initFm(2, did, int(kKbToolID)))
+    if (dialog.initFm(2, did, int(ids::kKbTool)))
         ShowKbDialog(&dialog);
     LoadKbData();
 }
@@ -706,6 +707,6 @@ void TfKbTool::N1Click()
     const bool hasRow = SG1->Row() >= SG1->FixedRows() && SG1->Row() < SG1->GetUseRowCount();
     TfKBAppDetailADD dialog;
     dialog.initFm(1, hasRow ? SG1->GetValue(QStringLiteral("id")).trimmed() : QString(),
-                  int(kKbToolID));
+                  int(ids::kKbTool));
     ShowKbDialog(&dialog);
 }

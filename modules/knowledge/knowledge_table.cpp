@@ -2,13 +2,18 @@
 
 #include "modules/knowledge/kb_sql.h"
 #include "modules/knowledge/kb_tool.h"
+#include "modules/knowledge/privilege_ids.h"
 
 namespace qel::knowledge
 {
 namespace
 {
 const qel::module::TWindowRow kKnowledgeRows[] = {
-    {{kKbToolID}, "TfKbTool", "知识库", qel::module::TOpenKind::Tab, qel::module::TFindRule::Never},
+    {{ids::kKbTool},
+     "TfKbTool",
+     "知识库",
+     qel::module::TOpenKind::Tab,
+     qel::module::TFindRule::Never},
 };
 } // namespace
 

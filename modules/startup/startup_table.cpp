@@ -13,6 +13,8 @@ constexpr auto IfRefused = qel::module::TFindRule::IfRefused;
 constexpr auto Always = qel::module::TFindRule::Always;
 constexpr auto Never = qel::module::TFindRule::Never;
 
+// A row names its ids' window by class and caption, so its ids stand here as numbers;
+// the ids code checks or tags are in privilege_ids.h.
 const TWindowRow kStartupRows[] = {
     // The fixed reports, whatever the menu kind.
     {{8039001}, "TfStepReportDean", "院长相关查询"},

@@ -490,7 +490,7 @@ bool TfRepayment::FunSave()
     const bool stay = m_SFlag == 1;
     QString invoice = stay ? QStringLiteral("0") : m_rtid.trimmed();
     if (!stay && (invoice.isEmpty() || invoice == QLatin1String("0"))) {
-        invoice = session->genListCode(QStringLiteral("80309000"), false);
+        invoice = session->genListCode(QString::number(ids::kArrearsMenu), false);
         if (invoice.isEmpty()) {
             ShowHintMessage(QStringLiteral("生成收据号错误"), true);
             return false;

@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/currency.h"
 
@@ -102,7 +103,7 @@ class TfIhpArrearage : public TQelIhpFrom, public qel::inpatient::IIhpDialogFiel
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80422000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kArrearsWindow;
     enum Tab { WaitOut = 0, Applied = 1, ToRepay = 2, Repaid = 3 };
     struct PrintRequest {
         QString app;

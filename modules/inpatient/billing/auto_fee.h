@@ -10,6 +10,7 @@
 // a second workstation never charges a day twice; the action also holds the event lock.
 
 #include "modules/inpatient/billing/fee_return_rules.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QCheckBox;
@@ -24,7 +25,7 @@ class TfmAutoFee : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80409000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kAutoFeeMenu;
     enum Tab { Charged = 0, Missed = 1 };
 
     explicit TfmAutoFee(QWidget *parent = nullptr);

@@ -20,6 +20,7 @@
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
@@ -36,6 +37,8 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 using namespace qel::inpatient::pricing_fields;
@@ -692,7 +695,7 @@ bool TfPricingmanagement::FunSave()
         act_AddExecute();
         return false;
     }
-    const QString code = s->genListCode(QStringLiteral("80402000"), false);
+    const QString code = s->genListCode(QString::number(ids::kPrescriptionMenu), false);
     TkivInputGrid *g = frmPricing1->SG;
     ExactDec sum = 0;
     TStringList sqls;
@@ -768,7 +771,7 @@ bool TfPricingmanagement::FunSave()
     setStamp(QStringLiteral("Draft"));
     s->SendTCPMess(IhpBroadcastKey(), QStringLiteral("8040201"), true);
     if (s->GetFlowParam(qel::params::kFlowNurseHintAll, 1) == 0)
-        s->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80601000"), true);
+        s->SendTCPMess(IhpBroadcastKey(), QString::number(ids::kDoctorMenu), true);
     SetPrivilege();
     return true;
 }

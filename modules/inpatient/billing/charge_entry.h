@@ -12,6 +12,7 @@
 // affected-row guard, its lines rewritten), the lines and the log; charging goes through
 // the shared charge flow. Main thread only.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QList>
@@ -30,10 +31,14 @@ class TfPricingmanagement : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80410000;
-    static constexpr qint64 kAddID = 80410001, kSaveID = 80410002, kChargeID = 80410003;
-    static constexpr qint64 kMultipleID = 80410004, kTreatyID = 80410005;
-    static constexpr qint64 kSelectID = 80410006, kPatientID = 80410007;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kChargeMenu;
+    static constexpr qint64 kAddID = qel::inpatient::ids::kChargeAdd;
+    static constexpr qint64 kSaveID = qel::inpatient::ids::kChargeSave;
+    static constexpr qint64 kChargeID = qel::inpatient::ids::kChargeCharge;
+    static constexpr qint64 kMultipleID = qel::inpatient::ids::kChargeMultiple;
+    static constexpr qint64 kTreatyID = qel::inpatient::ids::kChargeTreaty;
+    static constexpr qint64 kSelectID = qel::inpatient::ids::kChargeSelect;
+    static constexpr qint64 kPatientID = qel::inpatient::ids::kChargePatient;
 
     explicit TfPricingmanagement(QWidget *parent = nullptr);
 

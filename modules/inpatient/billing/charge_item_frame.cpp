@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/rich_edit.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
@@ -293,15 +294,15 @@ void TfrmPricing::init(int kind, const QString &type)
     OpenGridDictByAppEnv(SG1, kSumDict);
     SG->ClearGrid(3);
     SG1->ClearGrid(10);
-    m_isChangeFeePrice = sysParam(QStringLiteral("10")) == QLatin1String("0");
-    m_isChangeDrugPrice = sysParam(QStringLiteral("11")) == QLatin1String("0");
-    m_isChangeAmt = sysParam(QStringLiteral("12")) == QLatin1String("0");
-    m_isFeedetailShow = sysParam(QStringLiteral("20")) == QLatin1String("0") &&
+    m_isChangeFeePrice = sysParam(qel::params::kSysFixedItemPrices) == QLatin1String("0");
+    m_isChangeDrugPrice = sysParam(qel::params::kSysFixedDrugPrices) == QLatin1String("0");
+    m_isChangeAmt = sysParam(qel::params::kSysFixedAmounts) == QLatin1String("0");
+    m_isFeedetailShow = sysParam(qel::params::kSysPackageHints) == QLatin1String("0") &&
                         SG->FindDictRow(QStringLiteral("套餐内容")) >= 0;
-    m_sCanZYFee = sysParam(QStringLiteral("55"));
+    m_sCanZYFee = sysParam(qel::params::kSysInpatientFee);
     const bool inpatient = kind >= 10 && kind <= 19;
     m_sSflag = inpatient ? QStringLiteral("3,4") : QStringLiteral("2,4");
-    const int memo = flowParam(QStringLiteral("23"), 0);
+    const int memo = flowParam(qel::params::kFlowChargeMemo, 0);
     const bool showMemo = inpatient ? (memo == 2 || memo == 3) : (memo == 1 || memo == 3);
     SG->SetDict(QStringLiteral("memo"), QStringLiteral("f_UseState"),
                 showMemo ? QStringLiteral("1") : QStringLiteral("-1"));
@@ -398,8 +399,8 @@ void TfrmPricing::openLookup(QWidget *editor, int col, int row)
         const bool inpatient = m_iOpt >= 10 && m_iOpt <= 19;
         QString type = m_sCanZYFee != QLatin1String("1") ? QStringLiteral("1") : m_sType;
         QString dwh = m_sDwhid;
-        if (flowParam(QStringLiteral("38"), 0) == 1 && m_sCanZYFee != QLatin1String("1") &&
-            typed.startsWith(QLatin1Char('.'))) {
+        if (flowParam(qel::params::kFlowDotSwitchesSearch, 0) == 1 &&
+            m_sCanZYFee != QLatin1String("1") && typed.startsWith(QLatin1Char('.'))) {
             typed = typed.mid(1);
             // One switch per dotted text: the searches while it is typed keep the kind.
             if (!m_dotTyped)
@@ -421,7 +422,7 @@ void TfrmPricing::openLookup(QWidget *editor, int col, int row)
         res->AddParam(QStringLiteral("xmyes"), m_sCanZYFee, qelStrQuoted);
         res->AddParam(QStringLiteral("type"), type, qelStrQuoted);
         res->AddParam(QStringLiteral("VALUES"), typed, qelStrQuoted);
-        if (flowParam(QStringLiteral("52"), 0) == 1)
+        if (flowParam(qel::params::kFlowStockRule, 0) == 1)
             res->AddParam(QStringLiteral("WithHoldDhid"), dwh, qelStrQuoted);
         lookup->QelHideColCount = 18;
     } else if (field == fUnit) {
@@ -513,7 +514,7 @@ void TfrmPricing::markErrors(const QList<RowError> &errors, const QString &field
 bool TfrmPricing::checkSG()
 {
     AgainAmt();
-    if (sysParam(QStringLiteral("19")) == QLatin1String("1"))
+    if (sysParam(qel::params::kSysDuplicateItems) == QLatin1String("1"))
         return true;
     const QList<RowError> errors = DuplicateRowErrors(ItemRows());
     markErrors(errors, fName);
@@ -566,7 +567,7 @@ bool TfrmPricing::AgainStock(bool fill)
     TResSql *res = s->qelResSql();
     res->AddParam(QStringLiteral("dwhid"), m_sDwhid, qelStrQuoted);
     res->AddParam(QStringLiteral("goodsid"), list, qelStrQuoted);
-    if (flowParam(QStringLiteral("52"), 0) == 1)
+    if (flowParam(qel::params::kFlowStockRule, 0) == 1)
         res->AddParam(QStringLiteral("WithHoldDhid"), m_sDwhid, qelStrQuoted);
     const QString sql = res->getsql();
     if (sql.isEmpty() || !m_owner->OpenSQL(sql, m_DataSet.get()))
@@ -595,7 +596,7 @@ bool TfrmPricing::checkSGStk()
                                                   .trimmed() == QLatin1String("1");
     if (!exeInUse && !UpadeSGExeDept(true))
         return false;
-    if (sysParam(QStringLiteral("32")) == QLatin1String("0"))
+    if (sysParam(qel::params::kSysShortStockSaves) == QLatin1String("0"))
         return true;
     if (!AgainStock(false))
         return false;
@@ -611,7 +612,7 @@ bool TfrmPricing::checkSGStk()
 
 bool TfrmPricing::checkSGPrice()
 {
-    if (sysParam(QStringLiteral("38")) == QLatin1String("1"))
+    if (sysParam(qel::params::kSysPriceLimitsOff) == QLatin1String("1"))
         return true;
     QStringList ids;
     for (const PricingRow &r : ItemRows())

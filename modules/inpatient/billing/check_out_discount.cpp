@@ -13,6 +13,7 @@
 #include "modules/inpatient/billing/settlement_connector.h"
 #include "modules/inpatient/billing/settlement_reprice.h"
 #include "modules/inpatient/billing/shared/discount.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -27,6 +28,8 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -469,7 +472,7 @@ void TfCheckOutHospital::act_Ihp_DiscountExecute()
     fields->SetDialogValue(QStringLiteral("m_bIsCall"), QStringLiteral("1"));
     fields->SetDialogValue(QStringLiteral("m_isflag"), QStringLiteral("2"));
     fields->SetDialogValue(QStringLiteral("m_rrDeptId"), dept);
-    view->initFm(4, QString(), 80306000);
+    view->initFm(4, QString(), ids::kDiscountMenu);
     ShowModalDialog(view.get());
     act_Favor->setEnabled(true);
     m_iDisFlag = 1;

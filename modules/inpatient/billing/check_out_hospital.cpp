@@ -16,6 +16,7 @@
 #include "framework/sql_steps.h"
 #include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/read_card.h"
 #include "modules/inpatient/registration/stay_summary.h"
@@ -37,6 +38,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -89,16 +92,16 @@ TfCheckOutHospital::TfCheckOutHospital(QWidget *parent) : TfIhpBase(parent, kPri
                                       QStringLiteral("优惠策略"), QKeySequence(Qt::Key_F2), this);
     act_yb_adviceAdd = new TQelAction(QStringLiteral("act_yb_adviceAdd"),
                                       QStringLiteral("处方上传"), QKeySequence(), this);
-    SetComponentTag(act_yb_adviceAdd, 81108001);
+    SetComponentTag(act_yb_adviceAdd, ids::kInsuranceUploadOrders);
     act_yb_check = new TQelAction(QStringLiteral("act_yb_check"), QStringLiteral("接口结算"),
                                   QKeySequence(), this);
-    SetComponentTag(act_yb_check, 81108002);
+    SetComponentTag(act_yb_check, ids::kInsuranceCheckout);
     act_Favor = new TQelAction(QStringLiteral("act_Favor"), QStringLiteral("确认优惠"),
                                QKeySequence(Qt::Key_F3), this);
     act_FavorCancel = new TQelAction(QStringLiteral("act_FavorCancel"), QStringLiteral("取消优惠"),
                                      QKeySequence(Qt::Key_F4), this);
     actQK = new TQelAction(QStringLiteral("actQK"), QStringLiteral("欠款"), QKeySequence(), this);
-    SetComponentTag(actQK, 80422000);
+    SetComponentTag(actQK, ids::kArrearsWindow);
     act_RetryPrice = new TQelAction(QStringLiteral("act_RetryPrice"), QStringLiteral("重算价格"),
                                     QKeySequence(), this);
 

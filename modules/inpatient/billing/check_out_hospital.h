@@ -32,6 +32,7 @@
 #include "modules/inpatient/billing/settlement_connector.h"
 #include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_base.h"
 
 #include "modules/inpatient/billing/out_hospital_balance.h"
@@ -54,7 +55,7 @@ class TfCheckOutHospital : public TfIhpBase, public qel::inpatient::IIhpDialogFi
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80404000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kSettleMenu;
 
     explicit TfCheckOutHospital(QWidget *parent = nullptr);
     ~TfCheckOutHospital() override;

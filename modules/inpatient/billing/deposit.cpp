@@ -17,6 +17,7 @@
 #include "modules/inpatient/billing/payments/pay_base.h"
 #include "modules/inpatient/billing/shared/scan_pay_record.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "modules/shared/baseforms/read_card.h"
@@ -34,6 +35,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -206,7 +209,7 @@ bool TfDeposit::eventFilter(QObject *watched, QEvent *e)
 
 bool TfDeposit::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
-    // The opener's right covers the save; 80408000 is the deposit list's own window.
+    // The opener's right covers the save; ids::kDepositMenu is the deposit list's own window.
     TfIhpBase::initFm(iOpt, sValue, iPrivilegeID);
     const auto inid = RowId(sValue);
     m_sInid = inid ? QString::number(*inid) : QString();

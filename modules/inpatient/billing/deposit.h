@@ -17,6 +17,7 @@
 // settled meanwhile takes nothing and two cashiers cannot pay back the same money.
 
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/currency.h"
 
@@ -45,7 +46,7 @@ class TfDeposit : public TfIhpBase, public qel::inpatient::IIhpDialogFields
     Q_OBJECT
 public:
     // The numbering rule of deposit receipts (the deposit list's id).
-    static constexpr int kReceiptRule = 80408000;
+    static constexpr int kReceiptRule = qel::inpatient::ids::kDepositMenu;
 
     explicit TfDeposit(QWidget *parent = nullptr);
     ~TfDeposit() override;

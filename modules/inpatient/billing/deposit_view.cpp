@@ -20,6 +20,7 @@
 #include "modules/inpatient/billing/scan_pay_unsettled.h"
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/adv_query.h"
 #include "modules/shared/baseforms/read_card.h"
@@ -45,6 +46,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -410,7 +413,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     resize(1100, 680);
     act_PreDeposit = new TQelAction(QStringLiteral("act_PreDeposit"), QStringLiteral("预交"),
                                     QKeySequence(Qt::Key_F2), this);
-    SetComponentTag(act_PreDeposit, 80408001);
+    SetComponentTag(act_PreDeposit, ids::kDepositPay);
     act_ScanPaySettle = new TQelAction(QStringLiteral("act_ScanPaySettle"),
                                        QStringLiteral("支付核对"), QKeySequence(), this);
     SetComponentTag(act_ScanPaySettle, TfScanPayUnsettled::kPrivilegeID);
@@ -420,9 +423,9 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("退出"));
     ac_Export->setText(QStringLiteral("导出"));
-    SetComponentTag(ac_Export, 80408002);
+    SetComponentTag(ac_Export, ids::kDepositExport);
     ac_ShowCol->setText(QStringLiteral("列设置"));
-    SetComponentTag(ac_ShowCol, 80408003);
+    SetComponentTag(ac_ShowCol, ids::kDepositShowCol);
 
     auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
@@ -750,7 +753,7 @@ void TfDepositVeiw::act_ScanPaySettleExecute()
 
 void TfDepositVeiw::mniN3Click()
 {
-    if (GetQelParam()->GetRiFelyFlag(80408007) < 0) {
+    if (GetQelParam()->GetRiFelyFlag(ids::kDepositPayTypeChange) < 0) {
         ShowHintMessage(QStringLiteral("没有权限"));
         return;
     }
@@ -810,7 +813,8 @@ void TfDepositVeiw::setPrintKind(int kind)
 
 bool TfDepositVeiw::PrintKind(int kind, int type)
 {
-    static const qint64 kRights[] = {80408004, 80408005, 80408006};
+    static const qint64 kRights[] = {ids::kDepositPrintReceipt, ids::kDepositDunPatient,
+                                     ids::kDepositDunQuery};
     TqelParam *session = GetQelParam();
     if (session->GetRiFelyFlag(kRights[kind]) < 0) {
         ShowHintMessage(QStringLiteral("没有权限"));

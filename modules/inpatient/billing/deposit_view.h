@@ -12,6 +12,7 @@
 // first deletes the receipt's rows with checkoutid 0 and refuses unless all of them went, so a
 // receipt settled after the dialog opened is never rewritten. Main thread only.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/vcl/currency.h"
 
@@ -89,7 +90,7 @@ class TfDepositVeiw : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80408000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kDepositMenu;
     explicit TfDepositVeiw(QWidget *parent = nullptr);
 
     int GetFmMess(QObject *Sender, TQelfmMess &ReMess) override;

@@ -2,12 +2,15 @@
 
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
 #include <utility>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -101,7 +104,7 @@ bool TFeeReturnSave::Save(const FeeReturnInput &in)
     if (!stay || !session || !para)
         return false;
     m_advExeId = QString::number(para->GetKeyID());
-    m_code = session->genListCode(QStringLiteral("80402001"), false);
+    m_code = session->genListCode(QString::number(ids::kFeeReturnRule), false);
     if (m_code.isEmpty())
         return false;
     const QString now = session->getSrcDateTime(false, false);

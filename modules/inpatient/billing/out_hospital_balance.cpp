@@ -168,11 +168,16 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         action("act_AdvicePrint", "医嘱单打印", QKeySequence(), ids::kOrderSheetPrint);
     act_PrintLimited = action("act_PrintLimited", "清单不打印退费记录", QKeySequence(), 0);
     act_PrintLimited->setCheckable(true);
-    act_ybCancelAdvice = action("act_ybCancelAdvice", "处方撤销", QKeySequence(), 81107001);
-    act_ybCancelSettle = action("act_ybCancelSettle", "结算撤销", QKeySequence(), 81107002);
-    act_ybCaseRecord = action("act_ybCaseRecord", "病案首页", QKeySequence(), 81107003);
-    act_ybMidSettle = action("act_ybMidSettle", "中途结算", QKeySequence(), 81107004);
-    act_ybMidCancel = action("act_ybMidCancel", "中途撤销结算", QKeySequence(), 81107005);
+    act_ybCancelAdvice =
+        action("act_ybCancelAdvice", "处方撤销", QKeySequence(), ids::kInsuranceCancelOrders);
+    act_ybCancelSettle =
+        action("act_ybCancelSettle", "结算撤销", QKeySequence(), ids::kInsuranceCancelSettle);
+    act_ybCaseRecord =
+        action("act_ybCaseRecord", "病案首页", QKeySequence(), ids::kInsuranceCaseRecord);
+    act_ybMidSettle =
+        action("act_ybMidSettle", "中途结算", QKeySequence(), ids::kInsuranceMidSettle);
+    act_ybMidCancel =
+        action("act_ybMidCancel", "中途撤销结算", QKeySequence(), ids::kInsuranceMidCancel);
     ac_Export->setText(QStringLiteral("导出"));
     SetComponentTag(ac_Export, ids::kSettleExport);
     ac_ShowCol->setText(QStringLiteral("列设置"));
@@ -196,7 +201,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     auto *btnYb = new QToolButton(bar);
     btnYb->setObjectName(QStringLiteral("btnYb"));
     btnYb->setText(QStringLiteral("接口"));
-    SetComponentTag(btnYb, 81107000);
+    SetComponentTag(btnYb, ids::kInsuranceSettle);
     connect(btnYb, &QToolButton::clicked, this, [this] { ExecYbAction(kYbCancelUpload); });
     auto *ybMenu = new QMenu(this);
     for (QAction *a : {act_ybCancelAdvice, act_ybCancelSettle, act_ybCaseRecord, act_ybMidSettle,

@@ -9,6 +9,7 @@
 // dialog; dialogs of other features are found by class name and their actions stay off
 // until registered. A push "Ihp" = "8040101" refreshes the list. Main thread only.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QList>
@@ -68,7 +69,7 @@ class TfOutHospitalBalance : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80404000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kSettleMenu;
     explicit TfOutHospitalBalance(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

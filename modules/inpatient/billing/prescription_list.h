@@ -15,6 +15,7 @@
 // refreshes the list. Main thread only.
 
 #include "modules/inpatient/billing/hospital_view_base.h"
+#include "modules/inpatient/privilege_ids.h"
 
 #include <array>
 #include <functional>
@@ -51,9 +52,9 @@ class TfPrescriptionManagement : public TfuHospitalViewBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80402000;
-    static constexpr qint64 kChargeEntryID = 80410000;
-    static constexpr qint64 kReturnFeeID = 80411000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kPrescriptionMenu;
+    static constexpr qint64 kChargeEntryID = qel::inpatient::ids::kChargeMenu;
+    static constexpr qint64 kReturnFeeID = qel::inpatient::ids::kReturnFeeMenu;
     enum Tab { Pending = 0, PendingReturn = 1, Charged = 2, Voided = 3 };
 
     explicit TfPrescriptionManagement(QWidget *parent = nullptr);

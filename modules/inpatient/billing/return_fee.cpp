@@ -17,6 +17,7 @@
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
 #include "platform/vcl/message_box.h"
@@ -31,6 +32,8 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -622,7 +625,7 @@ bool TfReturnFee::SaveReturn()
     setStamp(QStringLiteral("Draft"));
     SetPrivilege();
     if (TqelParam *s = GetQelParam(); s && s->GetFlowParam(qel::params::kFlowNurseHintAll, 1) == 0)
-        s->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80601000"), true);
+        s->SendTCPMess(IhpBroadcastKey(), QString::number(ids::kDoctorMenu), true);
     if (cbSaveToCast->isChecked())
         RefundReturn();
     return true;

@@ -16,6 +16,7 @@
 
 #include "modules/inpatient/billing/fee_return.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QCheckBox;
@@ -32,8 +33,10 @@ class TfReturnFee : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80411000;
-    static constexpr qint64 kAddID = 80411001, kSaveID = 80411002, kRefundID = 80411003;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kReturnFeeMenu;
+    static constexpr qint64 kAddID = qel::inpatient::ids::kReturnFeeAdd;
+    static constexpr qint64 kSaveID = qel::inpatient::ids::kReturnFeeSave;
+    static constexpr qint64 kRefundID = qel::inpatient::ids::kReturnFeeRefund;
     // Positions of the condition-type box.
     enum ReturnType { ByDocument = 0, ByFeeClass = 1, ByPatient = 2, ByItem = 3 };
 

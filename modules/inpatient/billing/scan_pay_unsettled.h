@@ -8,6 +8,7 @@
 // happened. Rows younger than three minutes may still belong to an open payment dialog and
 // are left alone. Main thread only.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QPushButton;
@@ -17,7 +18,7 @@ class TfScanPayUnsettled : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80408008;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kDepositScanPay;
     explicit TfScanPayUnsettled(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

@@ -12,6 +12,7 @@
 // Ids enter statements parsed as 64-bit integers (a builder answers an empty text for any
 // other id, so nothing partial is sent); typed texts go through SqlQuoted.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "platform/vcl/currency.h"
 
 #include <QList>
@@ -32,7 +33,7 @@ inline constexpr const char *kPayArrears = "6";
 inline constexpr const char *kPayWeChat = "101";
 inline constexpr const char *kPayAlipay = "102";
 // The numbering rule of settlement records and their payment rows (the window's id).
-inline constexpr qint64 kSettlementRule = 80404000;
+inline constexpr qint64 kSettlementRule = ids::kSettleMenu;
 
 // Receipt formats (code class 83): "1" the invoice format, any other the receipt format.
 QString ReceiptTemplate(const QString &format);

@@ -4,6 +4,7 @@
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/qel_form.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <QRegularExpression>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -382,12 +385,12 @@ bool AnnounceDoctorLines(const QString &ids)
 
 bool AnnounceDoctorChange()
 {
-    return GetQelParam()->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80601000"), false);
+    return GetQelParam()->SendTCPMess(IhpBroadcastKey(), QString::number(ids::kDoctorMenu), false);
 }
 
 bool AnnounceNurseChange()
 {
-    return GetQelParam()->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80602000"), false);
+    return GetQelParam()->SendTCPMess(IhpBroadcastKey(), QString::number(ids::kNurseMenu), false);
 }
 
 } // namespace qel::inpatient

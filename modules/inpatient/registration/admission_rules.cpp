@@ -1,12 +1,15 @@
 #include "modules/inpatient/registration/admission_rules.h"
 
 #include "core/text/text_utils.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/vcl/string_list.h"
 
 #include <QList>
 #include <QPair>
 #include <QStringList>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -33,7 +36,7 @@ QString idOrNull(const QString &id)
 
 const QString kComma = QStringLiteral(",");
 // The admission window's form tag: the remembered defaults are kept under it.
-const QString kAdmissionFormTag = QStringLiteral("80401001");
+const QString kAdmissionFormTag = QString::number(ids::kAdmissionForm);
 } // namespace
 
 QString AdmissionChecks(const TAdmission &a)

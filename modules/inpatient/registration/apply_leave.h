@@ -9,6 +9,7 @@
 // by the grid's rows that carry an ICD code (diagnosisno keeps the grid row number), the bed
 // freed when flow parameter 5 is 0, and the movement-log row (type 3).
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivButtonedEdit;
@@ -24,7 +25,7 @@ class TfApplyLeavHospital : public TfStayDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kFormTag = 80401006;
+    static constexpr qint64 kFormTag = qel::inpatient::ids::kLeaveApplyForm;
     explicit TfApplyLeavHospital(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

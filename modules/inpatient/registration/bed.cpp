@@ -7,6 +7,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QShowEvent>
 #include <QToolButton>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -41,7 +44,7 @@ TkivComboEdit *bedCombo(QWidget *parent, const char *name, const QString &captio
     return c;
 }
 
-constexpr qint64 kAddRankPrivilege = 80407001;
+constexpr qint64 kAddRankPrivilege = ids::kBedGradeAdd;
 
 // An integer bed number is its own sort number.
 QString sortNumberFor(const QString &bedno)

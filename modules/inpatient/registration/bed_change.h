@@ -9,6 +9,7 @@
 // Each write is followed by the affected-row check, so a second workstation that allotted
 // the bed or moved the stay meanwhile makes the whole save roll back with its refusal.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivButtonedEdit;
@@ -20,7 +21,7 @@ class TfBedsChanges : public TfStayDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kFormTag = 80401004;
+    static constexpr qint64 kFormTag = qel::inpatient::ids::kBedChangeForm;
     explicit TfBedsChanges(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

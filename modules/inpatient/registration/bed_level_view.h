@@ -8,6 +8,7 @@
 // its affected rows checked, so a bed given the grade after the count keeps it in use.
 // Enabling is idempotent.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QToolButton;
@@ -20,8 +21,8 @@ class TfBedLevelView : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80407000;
-    static constexpr qint64 kSettingsID = 80407005;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kBedGradeMenu;
+    static constexpr qint64 kSettingsID = qel::inpatient::ids::kBedGradeSettings;
 
     explicit TfBedLevelView(QWidget *parent = nullptr);
 

@@ -11,6 +11,7 @@
 // changed the bed first, nothing is written and "数据有变动请刷新后再试" shows. The list is
 // re-run after every confirmed action, whether or not the write went through.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <array>
@@ -52,9 +53,9 @@ class TfBedView : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80406000;
-    static constexpr qint64 kSettingsID = 80406006;
-    static constexpr qint64 kReuseID = 80406007;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kBedMenu;
+    static constexpr qint64 kSettingsID = qel::inpatient::ids::kBedSettings;
+    static constexpr qint64 kReuseID = qel::inpatient::ids::kBedReuse;
 
     explicit TfBedView(QWidget *parent = nullptr);
 

@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/sql_steps.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 #include "platform/ado/ado_query.h"
@@ -23,6 +24,8 @@
 
 #include <QLabel>
 #include <QShowEvent>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -283,7 +286,7 @@ bool TfCancelOutHospital::saveLocked()
     const QString opter = cancelOpter();
     TqelParam *session = GetQelParam();
     TAppPara *para = GetAppPara();
-    // A payment row of the reversal. Its number is taken from rule 80404000 only once the
+    // A payment row of the reversal. Its number is taken from rule ids::kSettleMenu only once the
     // cancel is confirmed and about to be written: a declined or refused cancel takes none.
     struct TReversal {
         QString sql; // a ready statement, or empty for a payment row
@@ -291,7 +294,7 @@ bool TfCancelOutHospital::saveLocked()
     };
     QList<TReversal> payments;
     auto paymentInsert = [&](const TReversal &p, QString &out) {
-        const QString code = session->genListCode(QStringLiteral("80404000"), false);
+        const QString code = session->genListCode(QString::number(ids::kSettleMenu), false);
         if (code.isEmpty())
             return false;
         const QString &type = p.type, &payflag = p.payflag, &amount = p.amount, &cardno = p.cardno;

@@ -14,6 +14,7 @@
 // the affected-row check ("数据有变动请刷新后再试"), then the reversing payments numbered by
 // rule 80404000, the card balance and p_Ihp_setAccount, so a second cancel writes nothing.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivInputGrid;
@@ -27,7 +28,7 @@ class TfCancelOutHospital : public TfStayDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kFormTag = 80404008;
+    static constexpr qint64 kFormTag = qel::inpatient::ids::kDischargeUndo;
     explicit TfCancelOutHospital(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

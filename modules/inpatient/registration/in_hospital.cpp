@@ -125,7 +125,7 @@ QDate birthdayOfIdNumber(const QString &number)
 }
 } // namespace
 
-TfInHospital::TfInHospital(QWidget *parent) : TQelIhpFrom(parent, 80401001)
+TfInHospital::TfInHospital(QWidget *parent) : TQelIhpFrom(parent, kFormTag)
 {
     setObjectName(QStringLiteral("fInHospital"));
     setWindowTitle(QStringLiteral("住院登记"));
@@ -556,7 +556,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     }
     if (iOpt == 1 && m_sIniFlag == QStringLiteral("0") &&
         openTemplate(QStringLiteral("fIhospital"), QStringLiteral("IniCustom"),
-                     {{QStringLiteral("form"), QString::fromLatin1(kFormTag)}}, dm->qry1) &&
+                     {{QStringLiteral("form"), QString::number(kFormTag)}}, dm->qry1) &&
         !dm->qry1->IsEmpty()) {
         cbbAgeUnit->setQelValue(dm->getFieldByName(QStringLiteral("ageunit")).trimmed());
         cbbSex->setQelValue(dm->getFieldByName(QStringLiteral("sex")).trimmed());

@@ -18,6 +18,7 @@
 // admission or case number twice; a failed transaction forgets the ids it generated.
 
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/admission_rules.h"
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
@@ -37,8 +38,8 @@ class TfInHospital : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80401017;
-    static constexpr const char *kFormTag = "80401001";
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kAdmissionMenu;
+    static constexpr qint64 kFormTag = qel::inpatient::ids::kAdmissionForm;
     // The register's insurance operations run through this window (initFm's option).
     static constexpr int kInsurerModify = 2502, kInsurerCancel = 2501;
 

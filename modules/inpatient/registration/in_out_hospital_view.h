@@ -22,6 +22,7 @@
 // The workstation's choices live in [InhParam] of the settings file: InOutWardFlag (the
 // ward's position, -1 the root), InOutBedFlag, InOutOrderFlag, InOutSearchFlag.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QStringList>
@@ -66,16 +67,16 @@ class TfInOutHospitalView : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80401000;
-    static constexpr qint64 kAnnulID = 80401005;
-    static constexpr qint64 kPatientID = 80401010;
-    static constexpr qint64 kDepositID = 80401011;
-    static constexpr qint64 kShowColID = 80401013;
-    static constexpr qint64 kBabyID = 80401014;
-    static constexpr qint64 kInterfaceID = 81106000;
-    static constexpr qint64 kYbCancelID = 81106001;
-    static constexpr qint64 kYbModifyID = 81106002;
-    static constexpr qint64 kPatientWindowID = 80114002;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kInOutMenu;
+    static constexpr qint64 kAnnulID = qel::inpatient::ids::kInOutAnnul;
+    static constexpr qint64 kPatientID = qel::inpatient::ids::kInOutPatient;
+    static constexpr qint64 kDepositID = qel::inpatient::ids::kAdmissionDeposit;
+    static constexpr qint64 kShowColID = qel::inpatient::ids::kInOutShowCol;
+    static constexpr qint64 kBabyID = qel::inpatient::ids::kInOutBaby;
+    static constexpr qint64 kInterfaceID = qel::inpatient::ids::kInsuranceRegister;
+    static constexpr qint64 kYbCancelID = qel::inpatient::ids::kInsuranceRegisterCancel;
+    static constexpr qint64 kYbModifyID = qel::inpatient::ids::kInsuranceRegisterModify;
+    static constexpr qint64 kPatientWindowID = qel::inpatient::ids::kPatientModify;
 
     explicit TfInOutHospitalView(QWidget *parent = nullptr);
 

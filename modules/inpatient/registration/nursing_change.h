@@ -6,6 +6,7 @@
 // transaction as the movement-log row (type 2): a stay discharged meanwhile is refused with
 // "病人已出院，请刷新下！" and nothing is written.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivComboEdit;
@@ -16,7 +17,7 @@ class TfNursingChanges : public TfStayDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kFormTag = 80401003;
+    static constexpr qint64 kFormTag = qel::inpatient::ids::kNursingChangeForm;
     explicit TfNursingChanges(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

@@ -9,6 +9,7 @@
 // while it is free or still this stay's, each with the affected-row check, and the
 // movement-log row (type 5).
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivDateTimeEdit;
@@ -19,7 +20,7 @@ class TfRecallChanges : public TfStayDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kFormTag = 80401007;
+    static constexpr qint64 kFormTag = qel::inpatient::ids::kRecallChangeForm;
     explicit TfRecallChanges(QWidget *parent = nullptr);
 
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;

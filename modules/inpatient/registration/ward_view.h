@@ -8,6 +8,7 @@
 // allotted after the window's own count (the update carries the condition and its affected
 // rows are checked).
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QMenu;
@@ -22,12 +23,12 @@ class TfWardView : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80405000;
-    static constexpr qint64 kAddID = 80405001;
-    static constexpr qint64 kModifyID = 80405002;
-    static constexpr qint64 kDisableID = 80405003;
-    static constexpr qint64 kSettingsID = 80405004;
-    static constexpr qint64 kEnableID = 80405005;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kWardMenu;
+    static constexpr qint64 kAddID = qel::inpatient::ids::kWardAdd;
+    static constexpr qint64 kModifyID = qel::inpatient::ids::kWardModify;
+    static constexpr qint64 kDisableID = qel::inpatient::ids::kWardDisable;
+    static constexpr qint64 kSettingsID = qel::inpatient::ids::kWardSettings;
+    static constexpr qint64 kEnableID = qel::inpatient::ids::kWardEnable;
 
     explicit TfWardView(QWidget *parent = nullptr);
 

@@ -15,6 +15,7 @@
 // show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 
 class QCheckBox;
 class QLabel;
@@ -63,7 +64,7 @@ class TfFormulaView : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80129000;
+    static constexpr qint64 kPrivilegeID = qel::startup::ids::kFormulaMenu;
 
     explicit TfFormulaView(QWidget *parent = nullptr);
 

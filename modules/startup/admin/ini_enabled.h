@@ -10,6 +10,7 @@
 // Call order: construct, initFm (false for any other id), then qelShowModal. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 
 class QLabel;
 class TkivBitBtn;
@@ -23,8 +24,8 @@ class TfIniEnabled : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 EnablePrivilege = 80198002;
-    static constexpr qint64 DisablePrivilege = 80198003;
+    static constexpr qint64 EnablePrivilege = qel::startup::ids::kSystemEnable;
+    static constexpr qint64 DisablePrivilege = qel::startup::ids::kSystemDisable;
     static constexpr int SwitchedMessage = 8019801;
 
     explicit TfIniEnabled(QWidget *parent = nullptr);

@@ -17,6 +17,7 @@
 #include "controls/skin/folder.h"
 #include "framework/qel_form.h"
 #include "modules/startup/admin/imp_data.h"
+#include "modules/startup/privilege_ids.h"
 #include "platform/vcl/widgets/string_grid.h"
 
 #include <functional>
@@ -51,7 +52,7 @@ class TfInitImp : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 PrivilegeID = 80198001;
+    static constexpr qint64 PrivilegeID = qel::startup::ids::kInitImport;
     static constexpr int BatchSize = 2000;
     static constexpr int TimerMs = 200;
     static constexpr int HintMs = 1500;

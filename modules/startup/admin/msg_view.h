@@ -12,6 +12,7 @@
 // Call order: construct, initFm (false refuses), then show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 
 class QCheckBox;
 class QToolButton;
@@ -54,8 +55,8 @@ class TfMsgView : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80198004;
-    static constexpr qint64 kPublishID = 80198005;
+    static constexpr qint64 kPrivilegeID = qel::startup::ids::kNoticeMenu;
+    static constexpr qint64 kPublishID = qel::startup::ids::kNoticePublish;
 
     explicit TfMsgView(QWidget *parent = nullptr);
 

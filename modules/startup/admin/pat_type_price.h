@@ -10,6 +10,7 @@
 // Call order: construct, initFm, show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 #include "platform/vcl/currency.h"
 
 class QToolButton;
@@ -25,9 +26,9 @@ class TfPatTypeMultiPrice : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80160000;
-    static constexpr qint64 kSaveID = 80160001;
-    static constexpr qint64 kExportID = 80160002;
+    static constexpr qint64 kPrivilegeID = qel::startup::ids::kPriceMenu;
+    static constexpr qint64 kSaveID = qel::startup::ids::kPriceSave;
+    static constexpr qint64 kExportID = qel::startup::ids::kPriceExport;
 
     explicit TfPatTypeMultiPrice(QWidget *parent = nullptr);
 

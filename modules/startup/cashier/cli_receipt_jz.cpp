@@ -14,6 +14,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "framework/rp_preview.h"
+#include "modules/startup/privilege_ids.h"
 #include "modules/startup/startup_table.h"
 #include "framework/sql_steps.h"
 #include "modules/startup/startup_table.h"
@@ -27,6 +28,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::startup::ids;
 
 namespace qel::startup
 {
@@ -108,38 +111,38 @@ TCliJzKind CliJzKindFor(qint64 privilegeId)
 {
     TCliJzKind k;
     switch (privilegeId) {
-    case 80311000:
-    case 80311010:
+    case ids::kOutpatientSettle:
+    case ids::kOutpatientSettleQuery:
         k.kind = 1;
         k.printName = QStringLiteral("门诊结账管理.fr3");
         k.dictName = QStringLiteral("fCliReceiptjzView_SG");
-        k.settleId = 80311000;
-        k.checkTag = 80311011;
-        k.antiCheckTag = 80311012;
-        k.caption =
-            privilegeId == 80311000 ? QStringLiteral("门诊结账") : QStringLiteral("门诊结账查询");
+        k.settleId = ids::kOutpatientSettle;
+        k.checkTag = ids::kOutpatientCheck;
+        k.antiCheckTag = ids::kOutpatientUncheck;
+        k.caption = privilegeId == ids::kOutpatientSettle ? QStringLiteral("门诊结账")
+                                                          : QStringLiteral("门诊结账查询");
         break;
-    case 80412000:
-    case 80412100:
+    case ids::kDepositSettle:
+    case ids::kDepositSettleQuery:
         k.kind = 2;
         k.printName = QStringLiteral("住院押金结账管理.fr3");
         k.dictName = QStringLiteral("fCliReceiptjzView_inPayment");
-        k.settleId = 80412000;
-        k.checkTag = 80412101;
-        k.antiCheckTag = 80412102;
-        k.caption = privilegeId == 80412000 ? QStringLiteral("住院押金结账")
-                                            : QStringLiteral("押金结账查询");
+        k.settleId = ids::kDepositSettle;
+        k.checkTag = ids::kDepositCheck;
+        k.antiCheckTag = ids::kDepositUncheck;
+        k.caption = privilegeId == ids::kDepositSettle ? QStringLiteral("住院押金结账")
+                                                       : QStringLiteral("押金结账查询");
         break;
-    case 80150016:
-    case 80150017:
+    case ids::kMemberSettle:
+    case ids::kMemberSettleQuery:
         k.kind = 3;
         k.printName = QStringLiteral("会员结账管理.fr3");
         k.dictName = QStringLiteral("fCliReceiptjzView_VIP");
-        k.settleId = 80150016;
-        k.checkTag = 80150018;
-        k.antiCheckTag = 80150019;
-        k.caption =
-            privilegeId == 80150016 ? QStringLiteral("会员结账") : QStringLiteral("会员结账查询");
+        k.settleId = ids::kMemberSettle;
+        k.checkTag = ids::kMemberCheck;
+        k.antiCheckTag = ids::kMemberUncheck;
+        k.caption = privilegeId == ids::kMemberSettle ? QStringLiteral("会员结账")
+                                                      : QStringLiteral("会员结账查询");
         break;
     default:
         return k;
@@ -155,7 +158,7 @@ QString CliJzName(const QString &base, int kind)
 
 // ---------------------------------------------------------------- TfCliReceiptjz
 
-TfCliReceiptjz::TfCliReceiptjz(QWidget *parent) : TQelForm(parent, 80311000)
+TfCliReceiptjz::TfCliReceiptjz(QWidget *parent) : TQelForm(parent, ids::kOutpatientSettle)
 {
     setObjectName(QStringLiteral("fCliReceiptjz"));
     setWindowTitle(QStringLiteral("门诊收费结账"));
@@ -267,7 +270,7 @@ bool TfCliReceiptjz::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     TCliJzKind k = CliJzKindFor(iPrivilegeID);
     if (k.kind == 0 || k.query)
-        k = CliJzKindFor(80311000);
+        k = CliJzKindFor(ids::kOutpatientSettle);
     m_iJZType = k.kind;
     m_printName = k.printName;
     m_PrintAppCode = CliJzName(QStringLiteral("fCliReceiptjz_jz"), k.kind);
@@ -497,7 +500,9 @@ bool TfCliReceiptjz::settleKind()
     if (!session || !para)
         return false;
     // The document numbers of the kind's settlement privilege.
-    const qint64 listId = m_iJZType == 1 ? 80311000 : m_iJZType == 2 ? 80412000 : 80150016;
+    const qint64 listId = m_iJZType == 1   ? ids::kOutpatientSettle
+                          : m_iJZType == 2 ? ids::kDepositSettle
+                                           : ids::kMemberSettle;
     const QString code = session->genListCode(QString::number(listId), false);
     if (code.isEmpty())
         return false;
@@ -611,7 +616,8 @@ void TfCliReceiptjz::PrintCheck(int iType)
 
 // ---------------------------------------------------------------- TfCliReceiptjzView
 
-TfCliReceiptjzView::TfCliReceiptjzView(QWidget *parent) : TQelForm(parent, 80311010)
+TfCliReceiptjzView::TfCliReceiptjzView(QWidget *parent)
+    : TQelForm(parent, ids::kOutpatientSettleQuery)
 {
     setObjectName(QStringLiteral("fCliReceiptjzView"));
     setWindowTitle(QStringLiteral("门诊结账查询"));
@@ -723,7 +729,7 @@ bool TfCliReceiptjzView::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     TCliJzKind k = CliJzKindFor(iPrivilegeID);
     if (k.kind == 0 || !k.query)
-        k = CliJzKindFor(80311010);
+        k = CliJzKindFor(ids::kOutpatientSettleQuery);
     m_iJZType = k.kind;
     m_sDictName = k.dictName;
     SetFormCaption(k.caption);

@@ -9,6 +9,7 @@
 // Call order: construct, initFm (refuses without an interface), show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 #include "platform/vcl/string_list.h"
 
 class QAction;
@@ -27,11 +28,11 @@ class TfmybContents : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 81105000;
-    static constexpr qint64 kAddID = 81105001;
-    static constexpr qint64 kModifyID = 81105002;
-    static constexpr qint64 kSaveID = 81105003;
-    static constexpr qint64 kDeleteID = 81105004;
+    static constexpr qint64 kPrivilegeID = qel::startup::ids::kContentsMenu;
+    static constexpr qint64 kAddID = qel::startup::ids::kContentsAdd;
+    static constexpr qint64 kModifyID = qel::startup::ids::kContentsModify;
+    static constexpr qint64 kSaveID = qel::startup::ids::kContentsSave;
+    static constexpr qint64 kDeleteID = qel::startup::ids::kContentsDelete;
 
     explicit TfmybContents(QWidget *parent = nullptr);
     ~TfmybContents() override;

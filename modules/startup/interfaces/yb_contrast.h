@@ -12,6 +12,7 @@
 // Call order: construct, initFm (refuses without an interface), show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 #include "platform/vcl/string_list.h"
 
 class QAction;
@@ -31,10 +32,10 @@ class TfContrast : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 81101000;
-    static constexpr qint64 kSaveID = 81101001;
-    static constexpr qint64 kExportID = 81101002;
-    static constexpr qint64 kMaintainID = 81101003;
+    static constexpr qint64 kPrivilegeID = qel::startup::ids::kContrastMenu;
+    static constexpr qint64 kSaveID = qel::startup::ids::kContrastSave;
+    static constexpr qint64 kExportID = qel::startup::ids::kContrastExport;
+    static constexpr qint64 kMaintainID = qel::startup::ids::kContrastMaintain;
     // Rows per maintenance run.
     static constexpr qint64 kBlock = 10000;
 

@@ -6,11 +6,14 @@
 #include "framework/connector.h"
 #include "modules/startup/admin/admin_windows.h"
 #include "modules/startup/interfaces/yb_common.h"
+#include "modules/startup/privilege_ids.h"
 #include "platform/vcl/message_box.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::startup::ids;
 
 namespace qel::startup
 {
@@ -22,9 +25,9 @@ struct TYbLaunchRow {
     int number;
 };
 const TYbLaunchRow kYbLaunchRows[] = {
-    {81102000, "目录上传", 3001},
-    {81103000, "目录下载", 3000},
-    {81104000, "相关查询", 3005},
+    {ids::kCatalogueUpload, "目录上传", 3001},
+    {ids::kCatalogueDownload, "目录下载", 3000},
+    {ids::kCatalogueQuery, "相关查询", 3005},
 };
 } // namespace
 

@@ -8,6 +8,7 @@
 // Call order: construct, initFm (refuses without an interface or for another id), show modally.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 
 class QPushButton;
 class TkivComboEdit;
@@ -19,7 +20,7 @@ class Tfmybitype : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 81102000;
+    static constexpr qint64 kPrivilegeID = qel::startup::ids::kCatalogueUpload;
 
     explicit Tfmybitype(QWidget *parent = nullptr);
 

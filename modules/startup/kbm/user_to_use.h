@@ -22,6 +22,7 @@
 // Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 
 #include <QHash>
 #include <functional>
@@ -43,7 +44,7 @@ class TfmUserToUse : public TQelForm
 {
     Q_OBJECT
 public:
-    static constexpr qint64 PrivilegeID = 80129001;
+    static constexpr qint64 PrivilegeID = qel::startup::ids::kUserToUse;
     static constexpr int ConnectSteps = 5001;
     static constexpr int ConnectStepMs = 2;
     static constexpr quint16 DefaultPort = 6608;

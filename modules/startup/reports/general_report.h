@@ -16,6 +16,7 @@
 // throws ends with a red hint, the busy state left and the host window enabled again.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 #include "modules/startup/reports/report_angle.h"
 
 #include <QPointer>
@@ -47,10 +48,10 @@ class TfReport : public TQelForm
 public:
     static constexpr int ProgressMs = 200;
     static constexpr int ProgressDisableMs = 220;
-    static constexpr qint64 PrintAllowedPrivilege = 80189006;
-    static constexpr qint64 ExportPrivilege = 80220001;
-    static constexpr qint64 DesignPrivilege = 80220002;
-    static constexpr qint64 PrintPrivilege = 80220003;
+    static constexpr qint64 PrintAllowedPrivilege = qel::startup::ids::kReportPrintAllowed;
+    static constexpr qint64 ExportPrivilege = qel::startup::ids::kReportExport;
+    static constexpr qint64 DesignPrivilege = qel::startup::ids::kReportDesign;
+    static constexpr qint64 PrintPrivilege = qel::startup::ids::kReportPrint;
 
     explicit TfReport(QWidget *parent = nullptr);
     ~TfReport() override;

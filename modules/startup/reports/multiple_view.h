@@ -15,6 +15,7 @@
 // the window), then show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 #include "platform/report/report.h"
 #include "platform/vcl/date_time.h"
 
@@ -46,7 +47,7 @@ public:
     static constexpr int LoadTimerMs = 400;
     static constexpr int StaleMinutes = 5;
     static constexpr int RefreshWindowMinutes = 30;
-    static constexpr qint64 PreviewPrivilege = 80189006;
+    static constexpr qint64 PreviewPrivilege = qel::startup::ids::kReportPrintAllowed;
 
     explicit TfMultipleView(QWidget *parent = nullptr);
     ~TfMultipleView() override;

@@ -15,6 +15,7 @@
 // outlives its pages. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/privilege_ids.h"
 #include "modules/startup/reports/step_definitions.h"
 
 #include <QPointer>
@@ -184,7 +185,7 @@ public:
     QPushButton *btnShowAll = nullptr, *btnZoomIn = nullptr, *btnZoomOut = nullptr,
                 *btnZoomNormal = nullptr;
     TfrRpPreview *frPreview = nullptr;
-    static constexpr qint64 ZoomPrivilege = 80109117;
+    static constexpr qint64 ZoomPrivilege = qel::startup::ids::kTagZoom;
 
 protected:
     void Search(QObject *sender) override;

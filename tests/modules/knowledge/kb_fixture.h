@@ -6,7 +6,7 @@
 //   articles  101 in 1, 102 in 11, 103 in 111, 104 in 2 (label 3), each "甲…" titled
 //   labels    1..7 标签1..标签7 in use, 8 停用标签 stopped
 //
-// Tests that take the free-SQL right away do so before the window is made (kFreeSqlID is
+// Tests that take the free-SQL right away do so before the window is made (ids::kFreeSql is
 // asked when a window is created).
 
 #include "controls/grids/inputgrid/input_grid.h"
@@ -14,6 +14,7 @@
 #include "modules/knowledge/kb_sql.h"
 #include "modules/knowledge/kb_tool.h"
 #include "modules/knowledge/knowledge_table.h"
+#include "modules/knowledge/privilege_ids.h"
 #include "platform/ado/ado_query.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/support/module_fixture.h"
@@ -65,7 +66,7 @@ protected:
     {
         auto granted = session->onGetPrivilege;
         session->onGetPrivilege = [granted](qint64 id) {
-            return id == qel::knowledge::kFreeSqlID ? 0 : granted(id);
+            return id == qel::knowledge::ids::kFreeSql ? 0 : granted(id);
         };
     }
     // The window, made and shown as the host shows a tab.

@@ -25,6 +25,7 @@
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/adv_query.h"
 #include "modules/inpatient/registration/list_chrome.h"
@@ -48,6 +49,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -123,7 +126,7 @@ const DispensaryTab &DispensaryTabs(int index)
 } // namespace qel::inpatient
 
 TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent)
-    : TfuHospitalViewBase(parent, 80403000)
+    : TfuHospitalViewBase(parent, ids::kDispensaryMenu)
 {
     setObjectName(QStringLiteral("fDispensaryHospitalView"));
     setWindowTitle(QStringLiteral("住院配药"));

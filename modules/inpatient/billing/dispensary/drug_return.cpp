@@ -12,6 +12,7 @@
 #include "framework/sql_steps.h"
 #include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 #include "platform/ado/recordset.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -427,7 +430,7 @@ void TfReturnDrug::save()
     if (!opter || !dwh)
         return;
     m_skeyID = newKeyText();
-    const QString code = session->genListCode(QStringLiteral("80404000"), false);
+    const QString code = session->genListCode(QString::number(ids::kSettleMenu), false);
     TStringList sqls;
     sqls.Add(QStringLiteral("insert into t_cli_clin_outstock(id, type, code, dwhId, opter) values (") +
              m_skeyID + QStringLiteral(",1,") + SqlQuoted(code) + QLatin1Char(',') +

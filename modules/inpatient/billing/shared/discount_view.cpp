@@ -15,6 +15,7 @@
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -35,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::billing
 {
@@ -141,7 +144,7 @@ std::optional<qint64> schemeId(const QString &text)
 
 } // namespace
 
-TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
+TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, ids::kDiscountMenu)
 {
     setObjectName(QStringLiteral("fDiscountView"));
     setWindowTitle(QStringLiteral("优惠策略"));
@@ -256,13 +259,13 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     act_Refresh->setText(QStringLiteral("刷新"));
     ac_ShowCol->setText(QStringLiteral("设置"));
     act_Close->setText(QStringLiteral("退出"));
-    SetComponentTag(act_Add, 80306001);
-    SetComponentTag(act_Modify, 80306002);
-    SetComponentTag(act_Save, 80306005);
-    SetComponentTag(act_Disable, 80306003);
-    SetComponentTag(ac_Call, 80306004);
-    SetComponentTag(ac_Export, 80306007);
-    SetComponentTag(ac_ShowCol, 80306006);
+    SetComponentTag(act_Add, ids::kDiscountAdd);
+    SetComponentTag(act_Modify, ids::kDiscountModify);
+    SetComponentTag(act_Save, ids::kDiscountSave);
+    SetComponentTag(act_Disable, ids::kDiscountDisable);
+    SetComponentTag(ac_Call, ids::kDiscountCall);
+    SetComponentTag(ac_Export, ids::kDiscountExport);
+    SetComponentTag(ac_ShowCol, ids::kDiscountShowCol);
     for (QAction *a : {static_cast<QAction *>(act_Add), static_cast<QAction *>(act_Modify),
                        static_cast<QAction *>(act_Save), static_cast<QAction *>(act_Cancell),
                        static_cast<QAction *>(act_Disable), static_cast<QAction *>(act_Enable),
@@ -395,7 +398,7 @@ void TfDiscountView::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
-    m_iPrivilegeID = 80306000;
+    m_iPrivilegeID = ids::kDiscountMenu;
     TqelParam *session = GetQelParam();
     Q_UNUSED(session);
     if (cmbDepts->OpenData(QStringLiteral("select 0 id, '所有科室' name, -1 pid union all "

@@ -4,6 +4,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/cycleplan/tactics_dialog.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QMenu>
@@ -11,6 +12,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+namespace ids = qel::inpatient::ids;
 
 TfTacticsView::TfTacticsView(QWidget *parent) : TfFilterBase(parent, kPrivilegeID)
 {
@@ -27,16 +30,16 @@ TfTacticsView::TfTacticsView(QWidget *parent) : TfFilterBase(parent, kPrivilegeI
                                QKeySequence(), this);
     ac_Call = new TQelAction(QStringLiteral("ac_Call"), QStringLiteral("调用"), QKeySequence(), this);
     ac_Call->setEnabled(false);
-    SetComponentTag(act_Add, 80107001);
-    SetComponentTag(act_Modify, 80107002);
-    SetComponentTag(ac_PinYin, 80107002);
-    SetComponentTag(act_Disable, 80107003);
-    SetComponentTag(act_Enable, 80107003);
-    SetComponentTag(ac_Export, 80107005);
+    SetComponentTag(act_Add, ids::kCyclePlanAdd);
+    SetComponentTag(act_Modify, ids::kCyclePlanModify);
+    SetComponentTag(ac_PinYin, ids::kCyclePlanModify);
+    SetComponentTag(act_Disable, ids::kCyclePlanState);
+    SetComponentTag(act_Enable, ids::kCyclePlanState);
+    SetComponentTag(ac_Export, ids::kCyclePlanExport);
     for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80107006);
-    SetComponentTag(act_Refresh, 80107007);
-    SetComponentTag(ac_ShowCol, 80107008);
+        SetComponentTag(print, ids::kCyclePlanPrint);
+    SetComponentTag(act_Refresh, ids::kCyclePlanRefresh);
+    SetComponentTag(ac_ShowCol, ids::kCyclePlanShowCol);
 
     // The plans are not disabled here: the state button stays hidden.
     QAction *stateButton = ToolBar2->actions().value(0);

@@ -3,6 +3,7 @@
 // modified through TfTactics. In pick mode (initFm(1, ...)) "调用" takes the current row's
 // id into m_sID, sets m_isOK and closes; elsewhere it stays disabled.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/shared/baseforms/filter_base.h"
 
 class QMenu;
@@ -12,7 +13,7 @@ class TfTacticsView : public TfFilterBase
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80133000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kCyclePlanMenu;
     static constexpr int kPickMode = 1;
 
     explicit TfTacticsView(QWidget *parent = nullptr);

@@ -26,6 +26,7 @@
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/doctor/order_sources.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "modules/inpatient/registration/list_chrome.h"
@@ -53,6 +54,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -284,7 +287,7 @@ void TfIhpDocView::buildLayout()
     pmyb = new QMenu(btnInterface);
     pmyb->setObjectName(QStringLiteral("pmyb"));
     btnInterface->setMenu(pmyb);
-    SetComponentTag(btnInterface, 81106000);
+    SetComponentTag(btnInterface, ids::kInsuranceRegister);
     bar->addWidget(btnInterface);
     add("btnPrint", act_Print);
     add("btnGroup", act_Group);
@@ -590,10 +593,12 @@ void TfIhpDocView::bindHandlers()
     act_DiedEdit->OnExecute = [this](QObject *s) { act_DiedEditExecute(s); };
     ac_ShowCol->OnExecute = [this](QObject *s) { ac_ShowColExecute(s); };
     act_CaseHistory->OnExecute = [this](QObject *) {
-        openHostWindow(80901000, RowId(m_sInid) ? m_sInid : QString());
+        openHostWindow(ids::kEmr, RowId(m_sInid) ? m_sInid : QString());
     };
-    act_InOut->OnExecute = [this](QObject *) { OpenHisMainForm(80401000, true); };
-    act_IhpRefundWindow->OnExecute = [this](QObject *) { OpenHisMainForm(80411000, true); };
+    act_InOut->OnExecute = [this](QObject *) { OpenHisMainForm(ids::kInOutMenu, true); };
+    act_IhpRefundWindow->OnExecute = [this](QObject *) {
+        OpenHisMainForm(ids::kReturnFeeMenu, true);
+    };
     act_Inp_SaveAndSub->OnExecute = [this](QObject *) {
         WriteDocParam(QStringLiteral("SaveAndSub"),
                       act_Inp_SaveAndSub->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -671,7 +676,7 @@ void TfIhpDocView::bindHandlers()
             return;
         std::unique_ptr<TQelForm> dialog(
             qel::module::MakeLentDialog(QStringLiteral("TfInHospital"), nullptr));
-        if (dialog && dialog->initFm(3, m_sInid, 80401001)) {
+        if (dialog && dialog->initFm(3, m_sInid, ids::kAdmissionForm)) {
             ShowModalDialog(dialog.get());
             if (dialog->m_isOK)
                 act_RefreshExecute(nullptr);
@@ -1281,7 +1286,7 @@ int TfIhpDocView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
     if (result == 0 && ReMess.iMessType == qel::fmmess::kPushedText) {
         // Only the nurse station's changes refresh; the doctor's own ("80601000_...") do not.
         const QString text = GetQelParam()->GetTCPMess(QStringLiteral("Ihp"), true);
-        if (text.section(QLatin1Char(','), 0, 0).trimmed() == QLatin1String("80602000"))
+        if (text.section(QLatin1Char(','), 0, 0).trimmed() == QString::number(ids::kNurseMenu))
             act_RefreshExecute(this);
     }
     return result;
@@ -1659,8 +1664,8 @@ bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
         if (!q.Eof())
             request = qel::sql::FieldText(q, "id");
     }
-    auto *window =
-        dynamic_cast<TQelForm *>(SendMainFormMess(82101002, qel::fmmess::kWindowOf, QString()));
+    auto *window = dynamic_cast<TQelForm *>(
+        SendMainFormMess(ids::kExamRequest, qel::fmmess::kWindowOf, QString()));
     if (!window) {
         ShowHintMessage(QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"),
                         true, 1500);
@@ -1668,13 +1673,13 @@ bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
     }
     TQelfmMess mess;
     mess.iMessType = qel::fmmess::kHandValue;
-    mess.iPrivilegeID = 82101002;
+    mess.iPrivilegeID = ids::kExamRequest;
     mess.sValue = QStringLiteral("RdID:") + (line ? QString::number(*line) : QString()) +
                   QStringLiteral(",PatID:") + QString::number(*patient) +
                   QStringLiteral(",ItemID:") + QString::number(*item) + QStringLiteral(",InidID:") +
                   m_sInid + QStringLiteral(",ReportID:") + request + QStringLiteral(",Flag:2");
     if (window->GetFmMess(this, mess) == 1) {
-        GetQelParam()->AddFormTab(window, 82101002);
+        GetQelParam()->AddFormTab(window, ids::kExamRequest);
         return true;
     }
     delete window;
@@ -1686,8 +1691,8 @@ bool TfIhpDocView::OpenReportViewer(const QString &lineId)
     const auto line = RowId(lineId);
     if (!line)
         return false;
-    auto *window =
-        dynamic_cast<TQelForm *>(SendMainFormMess(82101030, qel::fmmess::kWindowOf, QString()));
+    auto *window = dynamic_cast<TQelForm *>(
+        SendMainFormMess(ids::kReportViewer, qel::fmmess::kWindowOf, QString()));
     if (!window) {
         ShowHintMessage(QStringLiteral("无法创建报告查看窗体，请联系管理员是否有该窗体查看的权限"),
                         true, 1500);
@@ -1695,7 +1700,7 @@ bool TfIhpDocView::OpenReportViewer(const QString &lineId)
     }
     TQelfmMess mess;
     mess.iMessType = qel::fmmess::kHandValue;
-    mess.iPrivilegeID = 82101030;
+    mess.iPrivilegeID = ids::kReportViewer;
     mess.sValue = QStringLiteral("PatID:") + m_sPatientID + QStringLiteral(",ItemID:") +
                   QString::number(*line) + QStringLiteral(",iFlag:1");
     const bool shown = window->GetFmMess(this, mess) == 1;

@@ -18,6 +18,7 @@
 // TfIhpDiedEdit) come through the dialog registry; windows of other modules through the
 // host (message types 8 and 301).
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QStringList>
@@ -70,12 +71,12 @@ class TfIhpDocView : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80601000;
-    static constexpr qint64 kPatientID = 80601005;
-    static constexpr qint64 kRefreshID = 80601011;
-    static constexpr qint64 kShowColID = 80601012;
-    static constexpr qint64 kPatientRecordID = 80501021;
-    static constexpr qint64 kOutHospitalID = 80601006;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kDoctorMenu;
+    static constexpr qint64 kPatientID = qel::inpatient::ids::kDoctorPatient;
+    static constexpr qint64 kRefreshID = qel::inpatient::ids::kDoctorRefresh;
+    static constexpr qint64 kShowColID = qel::inpatient::ids::kDoctorShowCol;
+    static constexpr qint64 kPatientRecordID = qel::inpatient::ids::kPatientRecord;
+    static constexpr qint64 kOutHospitalID = qel::inpatient::ids::kDoctorRefund;
 
     // Page indexes of PC.
     enum Page { pgPatients = 0, pgExe, pgAdvice, pgWst, pgCst, pgAll, pgNewAdvice };
@@ -235,10 +236,16 @@ public:
     QLabel *lblExeDetail = nullptr; // "医嘱执行记录（n）次"
     std::unique_ptr<TqelMap> m_sAdvIDLineMap;
     QString m_sOptseqID;
-    static constexpr qint64 kDeleteID = 80601003, kRefundID = 80601006, kStopID = 80601013;
-    static constexpr qint64 kCheckID = 80601014, kPrintID = 80601015, kUnStopID = 80601016;
-    static constexpr qint64 kUnCheckID = 80602013;
-    static constexpr qint64 kNewID = 80601001, kModifyID = 80601002, kSaveID = 80601004;
+    static constexpr qint64 kDeleteID = qel::inpatient::ids::kDoctorDelete;
+    static constexpr qint64 kRefundID = qel::inpatient::ids::kDoctorRefund;
+    static constexpr qint64 kStopID = qel::inpatient::ids::kDoctorStop;
+    static constexpr qint64 kCheckID = qel::inpatient::ids::kDoctorCheck;
+    static constexpr qint64 kPrintID = qel::inpatient::ids::kDoctorPrint;
+    static constexpr qint64 kUnStopID = qel::inpatient::ids::kDoctorUnstop;
+    static constexpr qint64 kUnCheckID = qel::inpatient::ids::kNurseUncheck;
+    static constexpr qint64 kNewID = qel::inpatient::ids::kDoctorNew;
+    static constexpr qint64 kModifyID = qel::inpatient::ids::kDoctorModify;
+    static constexpr qint64 kSaveID = qel::inpatient::ids::kDoctorSave;
     bool loadAdviceList();
     bool loadExeList();
     // Searches the list of the current page below its current row; false when nothing

@@ -22,6 +22,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"
@@ -39,6 +40,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -825,7 +828,7 @@ void TfIhpDocView::delSelAdvice(QObject *)
         m_sAdvIDLineMap->Clear();
     }
     PCChange();
-    olPush(QStringLiteral("80601000"));
+    olPush(QString::number(ids::kDoctorMenu));
 }
 
 void TfIhpDocView::ac_Ihp_InvalidExecute(QObject *)

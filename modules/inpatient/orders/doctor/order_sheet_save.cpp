@@ -19,6 +19,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -33,6 +34,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSet>
+
+namespace ids = qel::inpatient::ids;
 
 namespace qel::inpatient
 {
@@ -305,11 +308,10 @@ QString sheetCell(const TkivInputGrid *g, const char *field, int row)
     return g->GetValue(QString::fromUtf8(field), QString(), row).trimmed();
 }
 
-QString sheetSysParam(const char *key, const char *def)
+QString sheetSysParam(QLatin1String key, const char *def)
 {
     TqelParam *session = GetQelParam();
-    return session ? session->getSysParam(QString::fromUtf8(key), QString::fromUtf8(def))
-                   : QString::fromUtf8(def);
+    return session ? session->getSysParam(key, QString::fromUtf8(def)) : QString::fromUtf8(def);
 }
 
 } // namespace
@@ -410,7 +412,7 @@ std::optional<bool> sheetWithheldFits(TQelForm *form, TkivInputGrid *grid, int r
 
 // One required field of a row: asked when the parameter is "1" and the grid shows the
 // column; a value in either the code or the shown field answers it.
-bool sheetRequired(TkivInputGrid *grid, int row, const char *param, const char *column,
+bool sheetRequired(TkivInputGrid *grid, int row, QLatin1String param, const char *column,
                    const char *codeField, const QString &text)
 {
     if (sheetSysParam(param, "0") != QLatin1String("1") ||
@@ -433,26 +435,29 @@ bool CheckRequiredByParams(TkivInputGrid *grid, int row)
     const QString frequency = QStringLiteral("频次不能为空");
     const QString route = QStringLiteral("用法不能为空");
     bool ok = true;
-    auto need = [&](const char *param, const char *column, const char *code, const QString &t) {
+    auto need = [&](QLatin1String param, const char *column, const char *code, const QString &t) {
         ok = sheetRequired(grid, row, param, column, code, t) && ok;
     };
     if (type == QLatin1String("1")) {
-        need("81", "频次", "频次ID", frequency);
-        need("82", "执行科室", "执行科室ID", QStringLiteral("执行科室不能为空"));
+        need(qel::params::kSysWardExamFrequency, "频次", "频次ID", frequency);
+        need(qel::params::kSysWardExamDept, "执行科室", "执行科室ID",
+             QStringLiteral("执行科室不能为空"));
     } else if (type == QLatin1String("0") && recipe == QLatin1String("1")) {
-        need("71", "频次", "频次ID", frequency);
-        need("72", "用法", "用法code", route);
+        need(qel::params::kSysWardWesternFrequency, "频次", "频次ID", frequency);
+        need(qel::params::kSysWardWesternRoute, "用法", "用法code", route);
     } else if (type == QLatin1String("0") && recipe == QLatin1String("0")) {
-        need("75", "频次", "频次ID", frequency);
-        need("76", "用法", "用法code", route);
-        if (sheetSysParam("77", "0") == QLatin1String("1") &&
+        need(qel::params::kSysWardHerbFrequency, "频次", "频次ID", frequency);
+        need(qel::params::kSysWardHerbRoute, "用法", "用法code", route);
+        if (sheetSysParam(qel::params::kSysWardHerbDoses, "0") == QLatin1String("1") &&
             grid->GetFieldCol(QStringLiteral("付数")) >= 0 &&
             !(sheetCellNumber(grid, "付数", row) > 0)) {
             sheetMark(grid, "付数", row, QStringLiteral("付数必须大于零"));
             ok = false;
         }
-        need("79", "煎服脚注", "煎服脚注code", QStringLiteral("煎服脚不能为空"));
-        need("80", "煎法", "煎法code", QStringLiteral("煎法不能为空"));
+        need(qel::params::kSysWardHerbFootnote, "煎服脚注", "煎服脚注code",
+             QStringLiteral("煎服脚不能为空"));
+        need(qel::params::kSysWardHerbDecoction, "煎法", "煎法code",
+             QStringLiteral("煎法不能为空"));
     }
     return ok;
 }
@@ -475,15 +480,19 @@ bool CheckChineseHeader(TfIhpDocView *view)
         return ok;
     auto *doses = dynamic_cast<TQelLineEdit *>(e->edtZyFs);
     const struct {
-        const char *param;
+        QLatin1String param;
         TQelLineEdit *edit;
         const char *text;
         bool filled;
     } header[] = {
-        {"75", e->btnZyFrequency, "频次必填！", !e->btnZyFrequency->text().trimmed().isEmpty()},
-        {"76", e->btnZyUsage, "用法必填！", !e->btnZyUsage->text().trimmed().isEmpty()},
-        {"80", e->btnZyFriedFrance, "煎法必填！", !e->btnZyFriedFrance->text().trimmed().isEmpty()},
-        {"77", doses, "付数必填！", doses && doses->text().trimmed().toDouble() > 0},
+        {qel::params::kSysWardHerbFrequency, e->btnZyFrequency, "频次必填！",
+         !e->btnZyFrequency->text().trimmed().isEmpty()},
+        {qel::params::kSysWardHerbRoute, e->btnZyUsage, "用法必填！",
+         !e->btnZyUsage->text().trimmed().isEmpty()},
+        {qel::params::kSysWardHerbDecoction, e->btnZyFriedFrance, "煎法必填！",
+         !e->btnZyFriedFrance->text().trimmed().isEmpty()},
+        {qel::params::kSysWardHerbDoses, doses, "付数必填！",
+         doses && doses->text().trimmed().toDouble() > 0},
     };
     for (const auto &h : header) {
         if (!h.edit || h.filled || sheetSysParam(h.param, "0") != QLatin1String("1"))
@@ -496,7 +505,7 @@ bool CheckChineseHeader(TfIhpDocView *view)
 
 bool CheckPriceLimits(TQelForm *form, TkivInputGrid *grid)
 {
-    if (sheetSysParam("38", "0") == QLatin1String("1"))
+    if (sheetSysParam(qel::params::kSysPriceLimitsOff, "0") == QLatin1String("1"))
         return true;
     QStringList items;
     const int last = grid->GetUseRowCount() - 1;
@@ -606,9 +615,9 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
         return false;
     if (CheckClampedQuantities(grid) > 0)
         return false;
-    if (sheetSysParam("19", "0") != QLatin1String("0"))
+    if (sheetSysParam(qel::params::kSysDuplicateItems, "0") != QLatin1String("0"))
         return CheckPriceLimits(form, grid) &&
-               (sheetSysParam("32", "0") != QLatin1String("1") ||
+               (sheetSysParam(qel::params::kSysShortStockSaves, "0") != QLatin1String("1") ||
                 sheetCheckStock(form, grid, gridKind.stockDwh));
     // Duplicates: one item once per group; an ungrouped line counts as group 0. An entrust
     // line's code is a text's, no item: the same advice may stand twice.
@@ -636,7 +645,7 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
     }
     if (!ok || !CheckPriceLimits(form, grid))
         return false;
-    if (sheetSysParam("32", "0") == QLatin1String("1"))
+    if (sheetSysParam(qel::params::kSysShortStockSaves, "0") == QLatin1String("1"))
         return sheetCheckStock(form, grid, gridKind.stockDwh);
     return true;
 }
@@ -1228,7 +1237,7 @@ bool SaveAdviceSheet(TfIhpDocView *view)
         return false;
     }
     if (!modify) {
-        f.code = session->genListCode(QStringLiteral("80601000"), false);
+        f.code = session->genListCode(QString::number(ids::kDoctorMenu), false);
         if (f.code.isEmpty()) {
             view->ShowHintMessage(QStringLiteral("生成单号错误"), true);
             return false;
@@ -1312,7 +1321,7 @@ bool SaveSheet(TfIhpDocView *view)
     view->m_iOpt = 2;
     sheetMarkUnmodified(view);
     const QString sheet = view->m_sAdviceID;
-    if (sheetSysParam("54", "0") == QLatin1String("0")) {
+    if (sheetSysParam(qel::params::kSysKeepSheetAfterSave, "0") == QLatin1String("0")) {
         view->SGClear();
         view->m_iOpt = 1;
         view->m_sAdviceID.clear();

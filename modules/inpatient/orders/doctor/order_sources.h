@@ -1,4 +1,5 @@
 #pragma once
+#include "modules/inpatient/privilege_ids.h"
 // Where the doctor's orders come from besides typing: the favourites tree ("协定/收藏",
 // T_Bas_Sf_Recipe, with the agreed prescriptions under the root 201), the history tree
 // ("操作历史", P_Ihp_DocVHstry), agreed prescriptions chosen in their window, outpatient
@@ -122,7 +123,7 @@ public:
     QAction *NAddToSelf = nullptr, *NTreaty = nullptr, *ac_Ihp_Treaty = nullptr;
     QAction *act_Ihp_CallMzRecipe = nullptr;
 
-    static constexpr qint64 kCallMzRecipeID = 80601017;
+    static constexpr qint64 kCallMzRecipeID = qel::inpatient::ids::kDoctorCallOutpatient;
 
     // An order page came to the front: the history of its kind, the favourites of its branch.
     void pageShown(int page);

@@ -8,6 +8,7 @@
 // state between calls. Typed text reaches SQL quoted (the doctor search as an escaped LIKE
 // pattern), ids as integers. Main thread only.
 
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QComboBox;
@@ -23,7 +24,7 @@ class TfPrescriptionCalls : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kSetID = 80302009;
+    static constexpr qint64 kSetID = qel::inpatient::ids::kPrescriptionCallSet;
 
     explicit TfPrescriptionCalls(QWidget *parent = nullptr);
 

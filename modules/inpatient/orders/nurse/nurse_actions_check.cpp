@@ -11,6 +11,7 @@
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -20,6 +21,8 @@
 #include <QMap>
 #include <algorithm>
 #include <memory>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -167,7 +170,7 @@ bool TfNurseView::runAdviceChange(const QString &call, const QString &ids, const
     ShowHintMessage(hint, false, 1500);
     RefreshDelayed();
     if (announce)
-        GetQelParam()->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80602000"), true);
+        GetQelParam()->SendTCPMess(IhpBroadcastKey(), QString::number(ids::kNurseMenu), true);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -18,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QMap>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -153,7 +156,7 @@ bool TfNurseView::UpdateExeListCode(const QString &lines, const QString &sheets)
     for (q.First(); !q.Eof(); q.Next()) {
         const std::optional<qint64> inid = RowId(q.FieldByName(QStringLiteral("inid"))->AsString());
         const std::optional<qint64> old = RowId(q.FieldByName(QStringLiteral("advExeID"))->AsString());
-        const QString code = GetQelParam()->genListCode(QStringLiteral("80602000"), false);
+        const QString code = GetQelParam()->genListCode(QString::number(ids::kNurseMenu), false);
         if (!inid || !old || code.isEmpty() || !para)
             return false;
         sqls.Add(QStringLiteral("update t_ihp_advice_exe set advExeID = ") +
@@ -227,7 +230,7 @@ void TfNurseView::executeSheets()
     if (UpdateExeListCode(lineList, sheets.join(QLatin1Char(',')))) {
         ShowHintMessage(QStringLiteral("执行成功"), false, 1500);
         RefreshDelayed();
-        GetQelParam()->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80602000"), true);
+        GetQelParam()->SendTCPMess(IhpBroadcastKey(), QString::number(ids::kNurseMenu), true);
     } else {
         ShowHintMessage(QStringLiteral("更新执行ID出错"), true, 1500);
     }

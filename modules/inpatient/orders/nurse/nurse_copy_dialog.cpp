@@ -9,6 +9,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
@@ -24,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -165,7 +168,7 @@ int TfmNurAdviceCopy::BuildCopySql(const QList<int> &rows, const QString &saveTi
             continue;
         m_sTsMap.insert(line, ts);
         if (sheet != lastSheet) {
-            exeCode = GetQelParam()->genListCode(QStringLiteral("80602000"), false);
+            exeCode = GetQelParam()->genListCode(QString::number(ids::kNurseMenu), false);
             if (exeCode.isEmpty()) {
                 ShowHintMessage(QStringLiteral("执行单号获取失败,请重新执行！"), true, 1500);
                 return -1;

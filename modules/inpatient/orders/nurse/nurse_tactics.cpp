@@ -1,4 +1,4 @@
-// The nurse's cycle plan of an order group: picked in the plan list (privilege 80133000)
+// The nurse's cycle plan of an order group: picked in the plan list (privilege ids::kCyclePlanMenu)
 // and written into every line of the group.
 
 #include "controls/grids/inputgrid/input_grid.h"
@@ -7,11 +7,14 @@
 #include "modules/inpatient/orders/cycleplan/tactics_view.h"
 #include "modules/inpatient/orders/nurse/nurse_rules.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 
 #include <memory>
+
+namespace ids = qel::inpatient::ids;
 
 using qel::inpatient::RowId;
 

@@ -1151,7 +1151,7 @@ int TfNurseView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
     if (ReMess.iMessType != qel::fmmess::kPushedText)
         return result;
     const QString text = GetQelParam()->GetTCPMess(IhpBroadcastKey(), true);
-    if (!text.contains(QLatin1String("80601000"))) {
+    if (!text.contains(QString::number(ids::kDoctorMenu))) {
         SendMainFormMess(0, qel::fmmess::kPushGrid, QString());
         return result;
     }

@@ -23,6 +23,7 @@
 // number list), line ids as single integers; the search text goes in quoted.
 
 #include "modules/inpatient/orders/nurse/nurse_rules.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include "platform/vcl/currency.h"
@@ -57,7 +58,7 @@ class TfNurseView : public TQelIhpFrom
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80602000;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kNurseMenu;
     static constexpr const char *kParamSection = "IhpNurParam";
     enum Tab { TabWait = 0, TabAdvice = 1, TabExe = 2, TabWhole = 3 };
 

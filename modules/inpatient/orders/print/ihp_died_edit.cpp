@@ -6,6 +6,7 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
@@ -25,6 +26,8 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 namespace
 {
@@ -219,7 +222,7 @@ void TfIhpDiedEdit::SetDialogValue(const QString &, const QString &)
     // The stay comes through initFm; nothing else is handed in.
 }
 
-TfIhpDiagnosisView::TfIhpDiagnosisView(QWidget *parent) : TQelIhpFrom(parent, 80605000)
+TfIhpDiagnosisView::TfIhpDiagnosisView(QWidget *parent) : TQelIhpFrom(parent, ids::kDiagnosisMenu)
 {
     setObjectName(QStringLiteral("fIhpDiagnosisView"));
     setWindowTitle(QStringLiteral("病人诊断信息"));

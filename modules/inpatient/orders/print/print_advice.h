@@ -14,6 +14,7 @@
 #include "core/data/qel_data_set.h"
 #include "core/text/qel_map.h"
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/report/report.h"
 
@@ -39,7 +40,8 @@ class TfPrintAdvice : public TQelIhpFrom, public qel::inpatient::IIhpDialogField
 public:
     static constexpr const char *kCallerSettlement = "住院结账";
 
-    explicit TfPrintAdvice(QWidget *parent = nullptr, qint64 tag = 80413000);
+    explicit TfPrintAdvice(QWidget *parent = nullptr,
+                           qint64 tag = qel::inpatient::ids::kOrderSheetMenu);
     ~TfPrintAdvice() override;
 
     // For callers: false without a stay id; otherwise keeps stay and caller and prepares

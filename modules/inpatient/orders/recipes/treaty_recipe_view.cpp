@@ -16,6 +16,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_rules.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/inpatient/registration/ward.h"
@@ -39,6 +40,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -380,7 +383,7 @@ void TfTreatyRecipeView::InitViewFm()
     QString range;
     if (session && dm && session->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("optCustom"))) {
         TResSql *res = session->qelResSql();
-        res->AddParam(QStringLiteral("code"), QStringLiteral("80307000"), qelStrQuoted);
+        res->AddParam(QStringLiteral("code"), QString::number(ids::kTreatyMenu), qelStrQuoted);
         res->AddParam(QStringLiteral("optid"), session->m_opterID, qelStrQuoted);
         const QString sql = res->getsql();
         if (!sql.isEmpty() && OpenSQL(sql, dm->qry1))
@@ -697,7 +700,8 @@ bool TfTreatyRecipeView::rememberRange(TStringList *sqls)
     const QString range = cbbRange->QelValue().isEmpty() ? QStringLiteral("3")
                                                          : cbbRange->QelValue();
     if (!OpenSQL(QStringLiteral("select count(*) count,id  from T_Cli_OptCustom where optid=") +
-                     QString::number(*opter) + QStringLiteral(" and code=80307000  group by id"),
+                     QString::number(*opter) + QStringLiteral(" and code=") +
+                     QString::number(ids::kTreatyMenu) + QStringLiteral("  group by id"),
                  dm->qry1))
         return false;
     QString sql;
@@ -706,8 +710,9 @@ bool TfTreatyRecipeView::rememberRange(TStringList *sqls)
               QStringLiteral(" where id=") + QString::number(RowId(dm->getFieldByName(QStringLiteral("id"))).value_or(0));
     else
         sql = QStringLiteral("insert into T_Cli_OptCustom(id,code,optid,xdflag) values(") +
-              QString::number(para->GetKeyID()) + QStringLiteral(",'80307000',") +
-              QString::number(*opter) + QLatin1Char(',') + SqlQuoted(range) + QLatin1Char(')');
+              QString::number(para->GetKeyID()) + QStringLiteral(",'") +
+              QString::number(ids::kTreatyMenu) + QStringLiteral("',") + QString::number(*opter) +
+              QLatin1Char(',') + SqlQuoted(range) + QLatin1Char(')');
     if (sqls) {
         sqls->Add(sql);
         return true;

@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QAction;
@@ -39,11 +40,18 @@ class TfTreatyRecipeView : public TQelIhpFrom, public qel::inpatient::IIhpDialog
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kPrivilegeID = 80307000;
-    static constexpr qint64 kAddID = 80307001, kModifyID = 80307002, kSaveID = 80307003;
-    static constexpr qint64 kDisableID = 80307004, kCallID = 80307005, kRefreshID = 80307006;
-    static constexpr qint64 kShowColID = 80307007, kExportID = 80307008, kCancelID = 80307009;
-    static constexpr qint64 kRangeID = 80307010, kOthersID = 80307011;
+    static constexpr qint64 kPrivilegeID = qel::inpatient::ids::kTreatyMenu;
+    static constexpr qint64 kAddID = qel::inpatient::ids::kTreatyAdd;
+    static constexpr qint64 kModifyID = qel::inpatient::ids::kTreatyModify;
+    static constexpr qint64 kSaveID = qel::inpatient::ids::kTreatySave;
+    static constexpr qint64 kDisableID = qel::inpatient::ids::kTreatyDisable;
+    static constexpr qint64 kCallID = qel::inpatient::ids::kTreatyCall;
+    static constexpr qint64 kRefreshID = qel::inpatient::ids::kTreatyRefresh;
+    static constexpr qint64 kShowColID = qel::inpatient::ids::kTreatyShowCol;
+    static constexpr qint64 kExportID = qel::inpatient::ids::kTreatyExport;
+    static constexpr qint64 kCancelID = qel::inpatient::ids::kTreatyCancel;
+    static constexpr qint64 kRangeID = qel::inpatient::ids::kTreatyRange;
+    static constexpr qint64 kOthersID = qel::inpatient::ids::kTreatyOthers;
 
     explicit TfTreatyRecipeView(QWidget *parent = nullptr);
 

@@ -26,7 +26,7 @@ void fillCache(TQelDataSet &ds)
                 });
 }
 
-QString ids(const std::vector<TSourceTemplate> &sources)
+QString sourceIds(const std::vector<TSourceTemplate> &sources)
 {
     QStringList out;
     for (const TSourceTemplate &s : sources)
@@ -75,7 +75,7 @@ TEST(ReportAngle, SourcesComeInTheCachesOrder)
         TReportAngle a;
         a.detailIDList = QString::fromLatin1(c.idList);
         a.detailPCode = QString::fromLatin1(c.detailPCode);
-        EXPECT_EQ(ids(SourceTemplates(ds, a, c.limit)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(sourceIds(SourceTemplates(ds, a, c.limit)), QString::fromUtf8(c.expected))
             << c.idList << "/" << c.detailPCode;
     }
 }
