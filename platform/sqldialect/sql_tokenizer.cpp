@@ -1,5 +1,7 @@
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include "platform/sqldialect/work_limit.h"
+
 #include <QStringBuilder>
 #include <array>
 #include <cstring>
@@ -338,6 +340,9 @@ TokenizeResult tokenize(const QString &sql)
                 return fail(QStringLiteral("unterminated comment"), start);
             continue;
         }
+        // A text of millions of tokens gives way to the request's deadline and the stop.
+        if ((r.tokens.size() & 0xFFF) == 0xFFF && workStopped())
+            return fail(QStringLiteral("SQL翻译已中止【deadline passed or server stopping】"), i);
         // Made in place; a failure below clears the list.
         Token &t = r.tokens.emplace_back();
         t.pos = i;

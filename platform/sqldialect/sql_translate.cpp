@@ -4145,7 +4145,8 @@ Script translate(const QString &sql, const Schema *schema)
     TokenizeResult tokens = tokenize(sql);
     if (!tokens.ok) {
         Script s;
-        s.error = QStringLiteral("SQL语法错误【%1】").arg(tokens.error);
+        s.error = workStopped() ? tokens.error
+                                : QStringLiteral("SQL语法错误【%1】").arg(tokens.error);
         return s;
     }
     Translator t(sql, std::move(tokens.tokens), schema);

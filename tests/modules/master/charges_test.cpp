@@ -113,7 +113,7 @@ protected:
                              .arg(state)
                              .arg(state == 0 ? QString() : pid)
                              .arg(cardClass == u"0" ? 0 : points)));
-        if (cash > 0)
+        if (cash > 0) {
             ASSERT_TRUE(exec(QStringLiteral("insert into t_cli_patient_payment(id, patientid, "
                                             "sflag, code, type, payflag, amount, cardno) values "
                                             "(%1, '%2', 3, 'Y%1', 0, '3', %3, '%4')")
@@ -121,6 +121,7 @@ protected:
                                  .arg(pid)
                                  .arg(cash)
                                  .arg(card)));
+        }
     }
     QString cell(const QString &sql) { return scalar(sql); }
     // A money cell as the shortest text of the money type ("7", "0.01").
@@ -502,18 +503,20 @@ TEST_F(MemberCharges, ReplacementMovesBalancesOfEachCase)
                                                                   QStringLiteral("'"))
                       .toInt(),
                   c.journal);
-        if (c.points > 0)
+        if (c.points > 0) {
             EXPECT_EQ(money(QStringLiteral("select cast(sum(jifen) as varchar(30)) from "
                                           "T_Bas_Jifen_Record where PatientID = '") +
                            pid + QStringLiteral("' and cardno = '") + newCard + QLatin1Char('\'')),
                       QString::number(c.points));
+        }
         EXPECT_EQ(count(QStringLiteral("T_Cli_ChangeCard"),
                         QStringLiteral("patientid = '%1' and oldCardNo = '%2' and NewCardNo = '%3'")
                             .arg(pid, oldCard, newCard)),
                   QStringLiteral("1"));
         EXPECT_EQ(invariant({newCard}), "");
-        if (c.oldState >= 0)
+        if (c.oldState >= 0) {
             EXPECT_EQ(invariant({oldCard}), "") << "the old card's journal ends at 0";
+        }
     }
 }
 
@@ -608,9 +611,10 @@ TEST_F(MemberCharges, ANewNumberIssuedElsewhereAfterTheChecksRollsTheReplacement
         EXPECT_EQ(money(QStringLiteral("select cast(disamt as varchar(30)) from t_cli_patient where "
                                       "id = 1090901")),
                   elsewhere ? QStringLiteral("3") : QStringLiteral("13"));
-        if (!elsewhere)
+        if (!elsewhere) {
             EXPECT_EQ(money(QStringLiteral("select disamt from T_Bas_Card where cardno = '1090950'")),
                       QStringLiteral("13"));
+        }
         exec(QStringLiteral("update T_Bas_Card set state = 0, patientid = '' where cardno = "
                             "'1090950'"));
         exec(QStringLiteral("update t_cli_patient set cardno = ' ' where id = 1090902"));

@@ -253,10 +253,11 @@ TEST_F(MasterTable, EveryRowMakesAWindowOfItsClassInTheLoadedModule)
         std::unique_ptr<TQelForm> form(master->getForm(row.ids[0], QString(), 0, isFind));
         settle();
         EXPECT_TRUE(isFind);
-        if (modal)
+        if (modal) {
             EXPECT_EQ(shownClass, row.ClassName());
-        else if (form)
+        } else if (form) {
             EXPECT_EQ(className(form.get()), row.ClassName());
+        }
     }
     closeMain(main);
 }

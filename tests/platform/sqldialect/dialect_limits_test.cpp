@@ -2,6 +2,7 @@
 // functions that would build values past SQLite's length limit, and work that a request's
 // deadline or a server stop must end.
 #include "dialect_runner.h"
+#include "platform/sqldialect/sql_tokenizer.h"
 #include "platform/sqldialect/sql_translate.h"
 #include "platform/sqldialect/work_limit.h"
 
@@ -126,6 +127,10 @@ TEST(DialectWork, TheRequestsDeadlineAndStopEndTranslationAndLikeScans)
         const Script s = translate(longList);
         EXPECT_FALSE(s.ok);
         EXPECT_TRUE(s.error.contains(QStringLiteral("SQL翻译已中止"))) << qPrintable(s.error);
+        // Splitting a long text into tokens gives way too, not only the parse after it.
+        const TokenizeResult t = tokenize(longList);
+        EXPECT_FALSE(t.ok);
+        EXPECT_TRUE(t.error.startsWith(QStringLiteral("SQL翻译已中止"))) << qPrintable(t.error);
     }
     stop = true;
     const WorkLimit stopped(0, &stop);

@@ -369,10 +369,11 @@ TEST_F(Store, MergedLoadedRowsTakeWhatMergedPlainRowsTake)
         EXPECT_EQ(g.RowValues(r).Text().toStdString(), plain.RowValues(r).Text().toStdString())
             << "row " << r;
         for (const char *f : {"NAME", "QTY", "EXTRA", "NONE"}) {
-            if (g.GetFieldCol(f) >= 0)
+            if (g.GetFieldCol(f) >= 0) {
                 EXPECT_EQ(g.GetCellData(g.GetFieldCol(f), r).toStdString(),
                           plain.GetCellData(plain.GetFieldCol(f), r).toStdString())
                     << "row " << r << " " << f;
+            }
             QString copy;
             EXPECT_EQ(g.ValueView(r, f, copy).toString().toStdString(),
                       g.GetValue(f, QString(), r).toStdString())

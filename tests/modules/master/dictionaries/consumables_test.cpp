@@ -188,9 +188,10 @@ TEST_F(Consumables, EqualUnitsNeedThePackingNumberOneExactly)
         const bool one = QLatin1String(ratio) == QLatin1String("1");
         EXPECT_EQ(d->m_isOK, one);
         EXPECT_EQ(d->edtPackingratio->QelErrorState(), !one);
-        if (!one)
+        if (!one) {
             EXPECT_EQ(d->edtPackingratio->toolTip(),
                       QStringLiteral("包装单位与基本单位相同时,包装数必须为1"));
+        }
     }
     EXPECT_EQ(idOf(QStringLiteral("棉签1.0")), QString());
 }
