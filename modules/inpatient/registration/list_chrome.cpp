@@ -93,7 +93,9 @@ void TWideToolRow::addWidget(QWidget *w)
     if (isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
         w->show();
     updateGeometry();
-    placeItems();
+    // A row not shown yet is placed when it shows: a window adds a dozen buttons first.
+    if (isVisible())
+        placeItems();
 }
 
 QSize TWideToolRow::sizeHint() const
@@ -140,10 +142,12 @@ void TWideToolRow::placeItems()
     const QRect area = contentsRect();
     const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
     QList<QWidget *> shown;
+    QList<int> widths; // a tool button's size hint measures its text each time
     int total = 0;
     for (QWidget *w : m_items)
         if (!ownerHidden(w)) {
-            total += w->sizeHint().width() + (shown.isEmpty() ? 0 : spacing);
+            widths << w->sizeHint().width();
+            total += widths.last() + (shown.isEmpty() ? 0 : spacing);
             shown << w;
         }
     const bool more = total > area.width();
@@ -151,8 +155,9 @@ void TWideToolRow::placeItems()
     const int right = more ? area.right() + 1 - moreWidth - spacing : area.right() + 1;
     m_overflowed.clear();
     int x = area.left();
-    for (QWidget *w : shown) {
-        const int width = w->sizeHint().width();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QWidget *w = shown.at(i);
+        const int width = widths.at(i);
         if (m_overflowed.isEmpty() && x + width <= right) {
             w->setGeometry(x, area.top(), width, area.height());
             x += width + spacing;
