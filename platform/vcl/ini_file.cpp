@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -113,8 +119,91 @@ void TIniFile::setWriteCheck(TWriteCheck check)
     writeCheck() = std::move(check);
 }
 
+namespace {
+
+// A file's identity as stat gives it: any write by anyone changes one of these.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+
+    bool operator==(const FileStamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct CachedLines {
+    FileStamp stamp;
+    QByteArray codePage;
+    QStringList lines;
+};
+
+// Lines of settled files, so that a window reading twenty keys opens its file once. A
+// file changed within the last clock ticks is read anew each time: file times move in
+// ticks, and two writes of the same size within one tick leave the same stamp. Whole
+// seconds in a stamp mean a file system that keeps no finer times: two seconds then.
+QMutex g_cacheLock;
+QHash<QString, CachedLines> g_cache;
+constexpr int MaxCachedFiles = 32;
+constexpr qint64 SettledNs = 100'000'000;
+constexpr qint64 CoarseSettledNs = 2'000'000'000;
+std::atomic<qint64> g_settleNs{-1};
+
+qint64 nsOf(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool settled(const FileStamp &stamp)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool coarse = stamp.mtime.tv_nsec == 0 && stamp.ctime.tv_nsec == 0;
+    const qint64 since = nsOf(now) - qMax(nsOf(stamp.mtime), nsOf(stamp.ctime));
+    const qint64 set = g_settleNs.load();
+    return since >= (set >= 0 ? set : coarse ? CoarseSettledNs : SettledNs);
+}
+
+void forget(const QString &fileName)
+{
+    QMutexLocker lock(&g_cacheLock);
+    g_cache.remove(fileName);
+}
+
+}  // namespace
+
+void TIniFile::setSettleTime(qint64 ns)
+{
+    g_settleNs = ns;
+    QMutexLocker lock(&g_cacheLock);
+    g_cache.clear();
+}
+
 QStringList TIniFile::readLines() const
 {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(m_fileName);
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        forget(m_fileName);
+        return {};
+    }
+    FileStamp stamp;
+    stamp.dev = st.st_dev;
+    stamp.ino = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime = st.st_mtim;
+    stamp.ctime = st.st_ctim;
+    const QByteArray codePage = qel::ansi::codePage();
+    {
+        QMutexLocker lock(&g_cacheLock);
+        const auto it = g_cache.constFind(m_fileName);
+        if (it != g_cache.constEnd() && it->stamp == stamp && it->codePage == codePage)
+            return it->lines;
+    }
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -129,7 +218,18 @@ QStringList TIniFile::readLines() const
         text = qel::ansi::decode(bytes);
     TStringList l;
     l.setText(text);
-    return l.toQStringList();
+    QStringList lines = l.toQStringList();
+    // Stored under the stamp taken before reading: a write in between makes the next
+    // look differ and read again.
+    QMutexLocker lock(&g_cacheLock);
+    if (settled(stamp)) {
+        if (g_cache.size() >= MaxCachedFiles && !g_cache.contains(m_fileName))
+            g_cache.clear();
+        g_cache.insert(m_fileName, CachedLines{stamp, codePage, lines});
+    } else {
+        g_cache.remove(m_fileName);
+    }
+    return lines;
 }
 
 bool TIniFile::writeLines(const QStringList &lines) const
@@ -147,6 +247,7 @@ bool TIniFile::writeLines(const QStringList &lines) const
         return false;
     if (f.write(bytes) != bytes.size())
         return false;
+    forget(m_fileName);
     return f.commit();
 }
 

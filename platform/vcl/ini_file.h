@@ -2,9 +2,10 @@
 // TIniFile: a Windows-style INI file read and written the way the profile functions do
 // it: sections and keys compared without regard to case, values trimmed, one pair of
 // matching quotes around a value removed, the first of duplicate keys wins, comments and
-// unknown lines kept on writing. The file is read anew for every call, so several
-// programs can share it. Text is ANSI (the workstation code page); a UTF-8 file with a
-// byte-order mark is read too.
+// unknown lines kept on writing. Every call looks at the file anew, so several programs
+// can share it (the lines of a file unchanged for a while are kept until it changes).
+// Text is ANSI (the workstation code page); a UTF-8 file with a byte-order mark is read
+// too.
 
 #include "platform/vcl/string_list.h"
 
@@ -48,6 +49,10 @@ public:
     // fails the write and leaves the file as it was. Empty: none.
     using TWriteCheck = std::function<bool(const QString &fileName, const QByteArray &bytes)>;
     static void setWriteCheck(TWriteCheck check);
+    // Lines are kept between calls for a file unchanged this long (by default 100 ms, two
+    // seconds where the file system keeps whole seconds only); tests set 0. Negative: the
+    // default.
+    static void setSettleTime(qint64 ns);
 
 private:
     QStringList readLines() const;

@@ -1,9 +1,15 @@
 #include "platform/vcl/ini_file.h"
 
+#include "platform/vcl/ansi_codec.h"
+
 #include "tests/support/test_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 QString writeFile(const QByteArray &bytes)
@@ -62,4 +68,60 @@ TEST(IniFile, WritesKeepTheRestOfTheFile)
     TStringList sections;
     ini.ReadSections(sections);
     EXPECT_EQ(sections.toQStringList(), QStringList({"A", "C"}));
+}
+
+namespace {
+// Rewrites the file in place, as another program's editor might, and sets its modification
+// time to `secondsAgo` before the first rewrite.
+void rewriteInPlace(const QString &path, const QByteArray &bytes, int secondsAgo)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(bytes);
+    f.resize(bytes.size());
+    f.close();
+    static const timespec first = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return t;
+    }();
+    timespec t = first;
+    t.tv_sec -= secondsAgo;
+    const timespec times[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+}  // namespace
+
+// The lines of a file are kept between calls only while the file stays as it was: a write by
+// another program of the same size under an older time, a file put in its place with the
+// same size and time, a removed file and a change of the code page are all seen.
+TEST(IniFile, EveryCallSeesWhatAnotherProgramWrote)
+{
+    TIniFile::setSettleTime(0);
+    const QString path = writeFile("[A]\r\nk=1\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+    rewriteInPlace(path, "[A]\r\nk=2\r\n", 20);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+    EXPECT_EQ(TIniFile(path).ReadString("A", "k", ""), "2");
+    rewriteInPlace(path, "[A]\r\nk=3\r\n", 10);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "3");
+    rewriteInPlace(path + ".new", "[A]\r\nk=4\r\n", 10);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(path + ".new", path));
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "4");
+    // GBK 系统, read again under another code page.
+    rewriteInPlace(path, "[A]\r\nk=\xcf\xb5\xcd\xb3\r\n", 30);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "系统");
+    const QByteArray was = qel::ansi::codePage();
+    ASSERT_TRUE(qel::ansi::setCodePage("CP1252"));
+    const QString western = ini.ReadString("A", "k", "");
+    ASSERT_TRUE(qel::ansi::setCodePage(was));
+    EXPECT_EQ(western, QString::fromLatin1("\xcf\xb5\xcd\xb3"));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(ini.ReadString("A", "k", "gone"), "gone");
+    // Our own writes are read back at once.
+    ASSERT_TRUE(ini.WriteString("A", "k", "6"));
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "6");
+    TIniFile::setSettleTime(-1);
 }
