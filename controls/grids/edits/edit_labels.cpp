@@ -6,17 +6,30 @@
 #include <QWidget>
 
 TEditLabels::TEditLabels(QWidget *control, bool createCaption)
-    : m_control(control), m_name(control->objectName())
+    : m_control(control), m_hasCaption(createCaption), m_captionText(control->objectName()),
+      m_name(control->objectName())
 {
-    if (createCaption) {
-        m_caption = new QLabel(control->objectName(), control);
-        m_caption->setObjectName(QStringLiteral("SubLabel"));
-        m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_caption->setBuddy(control);
-        m_caption->adjustSize();
-        m_caption->hide();
-    }
-    // The "needed" mark is made when a control is first marked: most never are.
+    // The caption label is made when it is first shown or asked for, the "needed" mark when
+    // the control is first marked: most controls never show either.
+}
+
+QLabel *TEditLabels::Caption() const
+{
+    if (m_hasCaption && !m_caption)
+        const_cast<TEditLabels *>(this)->makeCaption();
+    return m_caption;
+}
+
+void TEditLabels::makeCaption()
+{
+    m_caption = new QLabel(m_captionText, m_control);
+    m_caption->setObjectName(QStringLiteral("SubLabel"));
+    m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_caption->setBuddy(m_control);
+    m_caption->adjustSize();
+    m_caption->hide();
+    place(m_caption, m_captionVisible);
+    Layout();
 }
 
 void TEditLabels::makeMark()
@@ -41,11 +54,16 @@ TEditLabels::~TEditLabels()
 
 QString TEditLabels::CaptionText() const
 {
-    return m_caption ? m_caption->text() : QString();
+    if (m_caption)
+        return m_caption->text();
+    return m_hasCaption ? m_captionText : QString();
 }
 
 void TEditLabels::SetCaptionText(const QString &text)
 {
+    if (!m_hasCaption)
+        return;
+    m_captionText = text;
     if (!m_caption)
         return;
     m_caption->setText(text);
@@ -68,6 +86,8 @@ void TEditLabels::SetSpacing(int s)
 void TEditLabels::SetCaptionVisible(bool on)
 {
     m_captionVisible = on;
+    if (on && m_hasCaption && !m_caption)
+        makeCaption();
     UpdateVisibility();
 }
 
@@ -149,7 +169,7 @@ void TEditLabels::UpdateEnabled()
 
 void TEditLabels::NameChanged(const QString &newName)
 {
-    if (m_caption && m_caption->text() == m_name)
+    if (m_hasCaption && CaptionText() == m_name)
         SetCaptionText(newName);
     m_name = newName;
 }

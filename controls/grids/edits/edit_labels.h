@@ -21,7 +21,8 @@ public:
     TEditLabels(const TEditLabels &) = delete;
     TEditLabels &operator=(const TEditLabels &) = delete;
 
-    QLabel *Caption() const { return m_caption; }
+    // Made on first use.
+    QLabel *Caption() const;
     // Null until the control is first marked as needed.
     QLabel *Mark() const { return m_mark; }
 
@@ -56,8 +57,11 @@ public:
 private:
     void place(QLabel *label, bool on);
     void makeMark();
+    void makeCaption();
 
     QWidget *m_control;
+    bool m_hasCaption;
+    QString m_captionText;
     QPointer<QLabel> m_caption;
     QPointer<QLabel> m_mark;
     TLabelPosition m_position = lpLeft;
