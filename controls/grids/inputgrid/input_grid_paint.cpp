@@ -683,6 +683,9 @@ void TkivInputGrid::ResizeSumBar()
     FSumImage->setAttribute(Qt::WA_OpaquePaintEvent);
     FSumPanel->setGeometry(left, top, std::max(width, 0), FSumPanel->height());
     FSumImage->setGeometry(FSumPanel->rect());
+    // A hidden bar needs no picture: showing it sizes and paints it again.
+    if (!FSumVisible)
+        return;
     if (FSumPicture.size() != FSumPanel->size())
         FSumPicture = QPixmap(FSumPanel->size());
     FSumPicture.fill(ToQColor(Color()));
