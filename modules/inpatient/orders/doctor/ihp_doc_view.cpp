@@ -396,6 +396,32 @@ void TfIhpDocView::buildLayout()
     // 我的病人
     auto *tsMyPatient = new QWidget(PC);
     tsMyPatient->setObjectName(QStringLiteral("tsMyPatient"));
+    // 执行记录 and 医嘱记录 are built when first needed (ensureListPages), the order pages'
+    // grids too (buildOrderPages).
+    m_tsExe = new QWidget(PC);
+    m_tsExe->setObjectName(QStringLiteral("tsEXE"));
+    m_tsAdvice = new QWidget(PC);
+    m_tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
+    const char *const orderPages[] = {"tsWst", "tsCst", "tsAll", "tsNewAdvice"};
+    for (std::size_t i = 0; i < m_orderPages.size(); ++i) {
+        m_orderPages[i] = new QWidget(PC);
+        m_orderPages[i]->setObjectName(QLatin1String(orderPages[i]));
+    }
+    // The tabs go in before the patients' page is filled: the first tab shows as it goes
+    // in, which lays its page out, and an empty page costs nothing. They go in without
+    // captions: the bar lays every tab out again on each insertion,
+    // and a caption set later only marks it for the next layout.
+    const std::pair<QWidget *, QString> pages[] = {{tsMyPatient, QStringLiteral("我的病人  ")},
+                                                   {m_tsExe, QStringLiteral("执行记录  ")},
+                                                   {m_tsAdvice, QStringLiteral("医嘱记录  ")},
+                                                   {m_orderPages[0], QStringLiteral("西药处方")},
+                                                   {m_orderPages[1], QStringLiteral("中药处方")},
+                                                   {m_orderPages[2], QStringLiteral("检查治疗")},
+                                                   {m_orderPages[3], QStringLiteral("医嘱开立  ")}};
+    for (const auto &page : pages)
+        PC->addTab(page.first, QString());
+    for (const auto &page : pages)
+        PC->setTabText(PC->indexOf(page.first), page.second);
     auto *patLayout = new QVBoxLayout(tsMyPatient);
     patLayout->setContentsMargins(2, 2, 2, 2);
     auto *conds = new QWidget(tsMyPatient);
@@ -450,33 +476,7 @@ void TfIhpDocView::buildLayout()
     btgCard = new TqelButtonGroup(pnlPatients);
     btgCard->setObjectName(QStringLiteral("btgCard"));
     pnlPatients->addWidget(btgCard);
-    SGPatients = docGrid(pnlPatients, "SGPatients");
-    pnlPatients->addWidget(SGPatients);
     patLayout->addWidget(pnlPatients, 1);
-    // 执行记录 and 医嘱记录 are built when first needed (ensureListPages), the order pages'
-    // grids too (buildOrderPages).
-    m_tsExe = new QWidget(PC);
-    m_tsExe->setObjectName(QStringLiteral("tsEXE"));
-    m_tsAdvice = new QWidget(PC);
-    m_tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
-    const char *const orderPages[] = {"tsWst", "tsCst", "tsAll", "tsNewAdvice"};
-    for (std::size_t i = 0; i < m_orderPages.size(); ++i) {
-        m_orderPages[i] = new QWidget(PC);
-        m_orderPages[i]->setObjectName(QLatin1String(orderPages[i]));
-    }
-    // The tabs go in without captions: the bar lays every tab out again on each insertion,
-    // and a caption set later only marks it for the next layout.
-    const std::pair<QWidget *, QString> pages[] = {{tsMyPatient, QStringLiteral("我的病人  ")},
-                                                   {m_tsExe, QStringLiteral("执行记录  ")},
-                                                   {m_tsAdvice, QStringLiteral("医嘱记录  ")},
-                                                   {m_orderPages[0], QStringLiteral("西药处方")},
-                                                   {m_orderPages[1], QStringLiteral("中药处方")},
-                                                   {m_orderPages[2], QStringLiteral("检查治疗")},
-                                                   {m_orderPages[3], QStringLiteral("医嘱开立  ")}};
-    for (const auto &page : pages)
-        PC->addTab(page.first, QString());
-    for (const auto &page : pages)
-        PC->setTabText(PC->indexOf(page.first), page.second);
     centreLayout->addWidget(PC, 1);
     pnlBottom = new QWidget(centre);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -506,12 +506,27 @@ void TfIhpDocView::buildLayout()
     miAll = pmPatients->addAction(QStringLiteral("检查治疗"));
     miNew = pmPatients->addAction(QStringLiteral("医嘱开立"));
 
-    for (TkivInputGrid *g : {SGPatients, SGFeeClass})
-        g->Loaded();
+    SGFeeClass->Loaded();
     for (TkivButtonedEdit *e : {edtSearch, btnsearch, bteDoc, bteReason})
         e->Loaded();
     btgCard->viewport()->installEventFilter(this);
+}
+
+TkivInputGrid *TfIhpDocView::patientGrid()
+{
+    if (SGPatients)
+        return SGPatients;
+    // Most doctors keep the cards: the list grid is made when the list is first chosen,
+    // and takes then what the opening gave the other controls.
+    SGPatients = docGrid(pnlPatients, "SGPatients");
+    pnlPatients->addWidget(SGPatients);
+    SGPatients->Loaded();
+    InitLateGrid(SGPatients);
+    if (TDM *dm = GetDM())
+        dm->InitFrameStyle(SGPatients);
+    InitDataControls(SGPatients);
     SGPatients->viewport()->installEventFilter(this);
+    return SGPatients;
 }
 
 void TfIhpDocView::buildListPages()
@@ -637,8 +652,11 @@ void TfIhpDocView::bindHandlers()
         if (!m_Events)
             loadPatients();
     });
-    connect(btnPatMore, &QToolButton::clicked, this,
-            [this] { pnlPatMore->setVisible(!pnlPatMore->isVisible()); });
+    // The ward list is read when its panel first opens.
+    connect(btnPatMore, &QToolButton::clicked, this, [this] {
+        fillWards();
+        pnlPatMore->setVisible(!pnlPatMore->isVisible());
+    });
     connect(chkPatchg, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_Events)
             WriteDocParam(QStringLiteral("chkPatchg"),
@@ -891,12 +909,22 @@ void TfIhpDocView::initControl()
         for (types.First(); !types.Eof(); types.Next())
             cbbSearchType->addItem(qel::sql::FieldText(types, "name"),
                                    qel::sql::FieldText(types, "code"));
+}
+
+void TfIhpDocView::fillWards()
+{
+    if (cbWard->count() > 0)
+        return;
+    // Filling chooses the first entry, all wards: no reload.
+    const bool was = m_Events;
+    m_Events = true;
     cbWard->addItem(QStringLiteral("全部"), QStringLiteral("0"));
     TADOQuery wards;
     if (qel::sql::OpenTemplate(this, QStringLiteral("fOutHospitalBalance"), QStringLiteral("ward"),
-                               {{QStringLiteral("userid"), s->m_opterID}}, wards))
+                               {{QStringLiteral("userid"), GetQelParam()->m_opterID}}, wards))
         for (wards.First(); !wards.Eof(); wards.Next())
             cbWard->addItem(qel::sql::FieldText(wards, "name"), qel::sql::FieldText(wards, "id"));
+    m_Events = was;
 }
 
 void TfIhpDocView::RestoreDocParams()
@@ -1073,7 +1101,7 @@ void TfIhpDocView::setListOrCard(bool reapply)
 {
     (void)reapply;
     const bool list = rgpLstorCard->ItemIndex() == 1;
-    pnlPatients->setCurrentWidget(list ? static_cast<QWidget *>(SGPatients) : btgCard);
+    pnlPatients->setCurrentWidget(list ? static_cast<QWidget *>(patientGrid()) : btgCard);
     if (PC->currentIndex() == pgPatients)
         QelFormEx1->SetActionEnabled(ac_ShowCol, list);
 }
@@ -1108,7 +1136,7 @@ bool TfIhpDocView::loadPatients()
     if (sql.isEmpty())
         return false;
     if (rgpLstorCard->ItemIndex() == 1) {
-        OpenGridDictByAppEnv(SGPatients, QStringLiteral("sgIhpDocViewPatients"));
+        OpenGridDictByAppEnv(patientGrid(), QStringLiteral("sgIhpDocViewPatients"));
         SGPatients->OpenData(sql, true);
     } else {
         TADOQuery q;
@@ -1330,7 +1358,8 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
         bteDoc->InitValue(QString(), QString());
         m_sDocRule.clear();
         SB->setPanelText(0, QString());
-        reZD->clear();
+        if (!reZD->document()->isEmpty())
+            reZD->clear();
         return;
     }
     TADOQuery q;
@@ -1430,7 +1459,7 @@ void TfIhpDocView::pickPatient()
             patientId = btgCard->getValue(i, QStringLiteral("patientid")).trimmed();
             name = btgCard->getValue(i, QStringLiteral("patname")).trimmed();
         }
-    } else if (SGPatients->Row() >= SGPatients->FixedRows()) {
+    } else if (SGPatients && SGPatients->Row() >= SGPatients->FixedRows()) {
         inid = SGPatients->GetValue(QStringLiteral("inid")).trimmed();
         patientId = SGPatients->GetValue(QStringLiteral("patientid")).trimmed();
         name = SGPatients->GetValue(QStringLiteral("patname")).trimmed();
@@ -1804,7 +1833,7 @@ bool TfIhpDocView::eventFilter(QObject *watched, QEvent *e)
     }
     if (e->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent *>(e)->button() == Qt::RightButton &&
-        watched == SGPatients->viewport()) {
+        SGPatients && watched == SGPatients->viewport()) {
         pmPatients->popup(SGPatients->viewport()->mapToGlobal(
                               static_cast<QMouseEvent *>(e)->position().toPoint()) +
                           QPoint(1, 1));
@@ -1812,7 +1841,7 @@ bool TfIhpDocView::eventFilter(QObject *watched, QEvent *e)
     }
     if (e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        if (watched == SGPatients->viewport()) {
+        if (SGPatients && watched == SGPatients->viewport()) {
             pickPatient();
             return true;
         }

@@ -90,6 +90,7 @@ public:
     // ---- controls ----
     QTabWidget *PC = nullptr;
     TqelButtonGroup *btgCard = nullptr;
+    // The patients as a list: made when the list is first chosen (null until then).
     TkivInputGrid *SGPatients = nullptr;
     QStackedWidget *pnlPatients = nullptr; // pnlCard / pnlSg
     TkivRadioGroup *rgpLstorCard = nullptr, *rgOrder = nullptr, *rgRange = nullptr;
@@ -191,6 +192,10 @@ public:
     // or an action needs them: the window opens on its patients. Until then their control
     // pointers are null.
     void ensureListPages();
+    // The patients' list grid, made on first use.
+    TkivInputGrid *patientGrid();
+    // The wards of the patient list's condition panel, read once when it first opens.
+    void fillWards();
 
     void act_RefreshExecute(QObject *Sender);
     void act_AddExecute(QObject *Sender);

@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <QTimer>
 #include <QToolButton>
 
@@ -367,16 +368,21 @@ TEST_F(DoctorStation, OrderPagesAreMadeWhenFirstNeeded)
     EXPECT_EQ(g->objectName(), QStringLiteral("sgNewAdvice"));
 }
 
-// The grids of the list and order pages, built when first needed, get what the grids built
-// with the window got at its creation: number format, title colours, skin, background and
-// row height.
+// The grids of the list and order pages and the patients' list, built when first needed,
+// get what the grids built with the window got at its creation: number format, title
+// colours, skin, background and row height.
 TEST_F(DoctorStation, LateGridsLookLikeTheWindowsOwn)
 {
     ASSERT_TRUE(open());
     view->ensureListPages();
-    const TkivInputGrid *own = view->SGPatients;
+    // The cards show: the list grid comes with the list.
+    EXPECT_EQ(view->SGPatients, nullptr);
+    clickRadio(view->rgpLstorCard, 1);
+    ASSERT_NE(view->SGPatients, nullptr);
+    EXPECT_EQ(view->pnlPatients->currentWidget(), view->SGPatients);
+    const TkivInputGrid *own = view->SGFeeClass;
     for (const TkivInputGrid *g :
-         {view->sgAdvice, view->sgAdviceExe, view->SGrrexedetail, view->sgWST(), view->sgCst(),
+         {view->SGPatients, view->sgAdvice, view->sgAdviceExe, view->SGrrexedetail, view->sgWST(), view->sgCst(),
           view->sgAll(), view->sgNewAdvice()}) {
         SCOPED_TRACE(g->objectName().toStdString());
         EXPECT_EQ(g->QelFloatFormat(), QStringLiteral("%g"));
@@ -534,6 +540,20 @@ TEST_F(DoctorStation, PatientListParametersFollowTheConditions)
     EXPECT_FALSE(q.contains(QStringLiteral("i.zsdocid =")));
     EXPECT_FALSE(q.contains(QStringLiteral("i.deptid =")));
     clickRadio(view->rgOrder, 1);
+    EXPECT_TRUE(lastPatientQuery().contains(QStringLiteral("order by p.name")));
+    // The ward list is read when its panel opens, and opening it reloads nothing.
+    EXPECT_EQ(view->cbWard->count(), 0);
+    const auto patientQueries = [this] {
+        return std::count_if(sent.cbegin(), sent.cend(), [](const QString &sql) {
+            return sql.contains(QStringLiteral("patname"));
+        });
+    };
+    const auto listsBefore = patientQueries();
+    QTest::mouseClick(view->btnPatMore, Qt::LeftButton);
+    EXPECT_TRUE(view->pnlPatMore->isVisible());
+    EXPECT_EQ(view->cbWard->currentText(), QStringLiteral("全部"));
+    EXPECT_GT(view->cbWard->count(), 1);
+    EXPECT_EQ(patientQueries(), listsBefore);
     EXPECT_TRUE(lastPatientQuery().contains(QStringLiteral("order by p.name")));
     view->cbWard->setCurrentIndex(view->cbWard->findData(QStringLiteral("2")));
     EXPECT_TRUE(lastPatientQuery().contains(QStringLiteral("i.wardid = 2")));
