@@ -214,29 +214,46 @@ int TkivStatusBar::GetImageIndex(const QPoint &pt) const
 
 QToolButton *TkivStatusBar::NavigateButton(int index) const
 {
-    return index >= 0 && index < QelNavigateCount() ? m_navButtons[index] : nullptr;
+    if (index < 0 || index >= QelNavigateCount())
+        return nullptr;
+    const_cast<TkivStatusBar *>(this)->makeNavigateButtons();
+    return m_navButtons[index];
 }
 
-void TkivStatusBar::setQelNavigateCount(int count)
+void TkivStatusBar::makeNavigateButtons()
 {
-    count = qMax(0, count);
-    while (QelNavigateCount() > count) {
-        delete m_navButtons.back();
-        m_navButtons.pop_back();
-    }
-    while (QelNavigateCount() < count) {
+    if (static_cast<int>(m_navButtons.size()) >= m_navCount)
+        return;
+    const bool shown = navigateShown();
+    while (static_cast<int>(m_navButtons.size()) < m_navCount) {
         auto *b = new QToolButton(this);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedSize(kNavButtonSize, kNavButtonSize);
         b->setIconSize(QSize(kNavButtonSize - 2, kNavButtonSize - 2));
-        b->setProperty(kTagProperty, QelNavigateCount());
+        b->setProperty(kTagProperty, static_cast<int>(m_navButtons.size()));
         connect(b, &QToolButton::clicked, this, [this, b] {
             if (!buttonMarkedDisabled(b) && OnQelNavigateClick)
                 OnQelNavigateClick(this, buttonTag(b));
         });
         m_navButtons.push_back(b);
         drawNavigateGlyph(b);
+        b->setVisible(shown);
+    }
+    placeNavigateButtons();
+}
+
+bool TkivStatusBar::navigateShown() const
+{
+    return m_navCount > 0 && m_navigateIndex >= 0 && m_navigateIndex < PanelCount();
+}
+
+void TkivStatusBar::setQelNavigateCount(int count)
+{
+    m_navCount = qMax(0, count);
+    while (static_cast<int>(m_navButtons.size()) > m_navCount) {
+        delete m_navButtons.back();
+        m_navButtons.pop_back();
     }
     setQelNavigateIndex(m_navigateIndex);
 }
@@ -244,7 +261,9 @@ void TkivStatusBar::setQelNavigateCount(int count)
 void TkivStatusBar::setQelNavigateIndex(int index)
 {
     m_navigateIndex = index;
-    const bool shown = QelNavigateCount() > 0 && index >= 0 && index < PanelCount();
+    const bool shown = navigateShown();
+    if (shown)
+        makeNavigateButtons();
     for (QToolButton *b : m_navButtons)
         b->setVisible(shown);
     placeNavigateButtons();
@@ -256,8 +275,8 @@ void TkivStatusBar::placeNavigateButtons()
     if (m_navigateIndex < 0 || m_navigateIndex >= PanelCount())
         return;
     const QRect r = PanelRect(m_navigateIndex);
-    for (int i = 0; i < QelNavigateCount(); ++i)
-        m_navButtons[i]->move(r.left() + i * m_navButtons[i]->width(), r.top());
+    for (std::size_t i = 0; i < m_navButtons.size(); ++i)
+        m_navButtons[i]->move(r.left() + int(i) * m_navButtons[i]->width(), r.top());
 }
 
 void TkivStatusBar::drawNavigateGlyph(QToolButton *button)

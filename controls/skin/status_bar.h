@@ -67,7 +67,7 @@ public:
     void setQelSkinData(TkivSkinData *skin); // not owned
     int QelNavigateIndex() const { return m_navigateIndex; }
     void setQelNavigateIndex(int index);
-    int QelNavigateCount() const { return static_cast<int>(m_navButtons.size()); }
+    int QelNavigateCount() const { return m_navCount; }
     void setQelNavigateCount(int count);
     QString QelEnablePicName() const { return m_enablePicName; }
     void setQelEnablePicName(const QString &name);
@@ -128,6 +128,8 @@ private:
     void imageListsChanged();
     bool anyFlashMark() const;
     void placeNavigateButtons();
+    void makeNavigateButtons();
+    bool navigateShown() const;
     void drawNavigateGlyph(QToolButton *button);
     void applyPicName(bool enabled);
     bool imageIndexValid(int index) const;
@@ -151,7 +153,9 @@ private:
     std::unique_ptr<TImageList> m_enableImages;
     std::unique_ptr<TImageList> m_disableImages;
     TkivHintPopup *m_hint = nullptr; // no parent: a top-level balloon
+    // Made when they first show or are asked for: most bars never show them.
     std::vector<QToolButton *> m_navButtons;
+    int m_navCount = 0;
     std::unique_ptr<TStringList> m_flashList;
     std::unique_ptr<TStringList> m_rectList;
     std::unique_ptr<TStringList> m_hintList;

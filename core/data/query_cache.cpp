@@ -162,9 +162,25 @@ void TQelSQLFileCache::ClearSQLCacheFile()
 // ---------------------------------------------------------------------------------------
 // Memory caches
 
+namespace {
+// The stamp of the current second, made once a second: every edit and grid keeps slices
+// stamped at their creation, and each local time asks the system for the time zone.
+QString currentSecondStamp()
+{
+    thread_local qint64 second = -1;
+    thread_local QString stamp;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        stamp = QelCacheStamp(QDateTime::fromSecsSinceEpoch(now));
+        second = now;
+    }
+    return stamp;
+}
+} // namespace
+
 TQelCacheParam::TQelCacheParam(TQelCacheData *ACacheData)
     : UseCacheData(ACacheData != nullptr), CacheData(ACacheData),
-      RefreshTS(ACacheData ? ACacheData->RefreshTS() : QelCacheStamp(QDateTime::currentDateTime()))
+      RefreshTS(ACacheData ? ACacheData->RefreshTS() : currentSecondStamp())
 {
 }
 
