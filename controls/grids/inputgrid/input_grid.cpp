@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <algorithm>
+#include <vector>
 
 namespace {
 // Copies the rows of an open query into a fresh recordset of target; false, with the
@@ -385,7 +386,26 @@ bool TkivInputGrid::UpdateData(TADOQuery *dataSet)
 
 int TkivInputGrid::fittedLineNumberWidth() const
 {
-    const int text = QFontMetrics(font()).horizontalAdvance(QString::number(GetUseRowCount()));
+    // Measuring shapes the text, which costs more than the rest of a grid's sizing: the last
+    // few measures are kept (grids of a form share a font and mostly a row count).
+    struct Measured {
+        QFont font;
+        int rows;
+        int width;
+    };
+    thread_local std::vector<Measured> measured;
+    const int rows = GetUseRowCount();
+    const QFont &f = font();
+    int text = -1;
+    for (const Measured &m : measured)
+        if (m.rows == rows && m.font == f)
+            text = m.width;
+    if (text < 0) {
+        text = QFontMetrics(f).horizontalAdvance(QString::number(rows));
+        if (measured.size() >= 8)
+            measured.erase(measured.begin());
+        measured.push_back({f, rows, text});
+    }
     return std::max(text + 4 * GridLineWidth() + 10, DefaultRowHeight());
 }
 

@@ -181,6 +181,19 @@ TEST(InputGridDictionary, LineNumberColumnWidth)
     g.ChangeDictCol(false, false);
     EXPECT_EQ(g.ColWidths(0), 33);
     EXPECT_EQ(g.Cells(0, 0), "");
+    // Another grid with the same rows in a larger font is measured in its own font.
+    for (const int points : {9, 30}) {
+        TkivInputGrid other;
+        QFont big = other.font();
+        big.setPointSize(points);
+        other.setFont(big);
+        other.setRowCount(12345);
+        ASSERT_TRUE(other.InitDict(dictLines({"a|A|1|1|50|int"})));
+        const int wide = QFontMetrics(big).horizontalAdvance("12345");
+        EXPECT_EQ(other.ColWidths(0),
+                  std::max(wide + 4 * other.GridLineWidth() + 10, other.DefaultRowHeight()))
+            << points;
+    }
 }
 
 TEST(InputGridConstruction, DefaultsAndOwnedParts)
