@@ -97,7 +97,11 @@ void rewriteInPlace(const QString &path, const QByteArray &bytes, int secondsAgo
 // same size and time, a removed file and a change of the code page are all seen.
 TEST(IniFile, EveryCallSeesWhatAnotherProgramWrote)
 {
-    TIniFile::setSettleTime(0);
+    // Kept at once, so that every step below reads through the kept lines.
+    struct KeepAtOnce {
+        KeepAtOnce() { TIniFile::setSettleTime(0); }
+        ~KeepAtOnce() { TIniFile::setSettleTime(-1); }
+    } keep;
     const QString path = writeFile("[A]\r\nk=1\r\n");
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
@@ -123,5 +127,4 @@ TEST(IniFile, EveryCallSeesWhatAnotherProgramWrote)
     // Our own writes are read back at once.
     ASSERT_TRUE(ini.WriteString("A", "k", "6"));
     EXPECT_EQ(ini.ReadString("A", "k", ""), "6");
-    TIniFile::setSettleTime(-1);
 }
