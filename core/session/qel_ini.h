@@ -1,6 +1,6 @@
 #pragma once
 // TqelINI: one settings file (profile-function rules of TIniFile: sections and keys
-// without regard to case, ANSI text, the file read anew for every call), scrambled
+// without regard to case, ANSI text, the file looked at anew for every call), scrambled
 // values, a compressed side file of name=value lines (the variate file) and the
 // desktop services the programs keep beside their settings.
 //
