@@ -522,9 +522,8 @@ TkivInputGrid *TfIhpDocView::patientGrid()
     pnlPatients->addWidget(SGPatients);
     SGPatients->Loaded();
     InitLateGrid(SGPatients);
-    if (TDM *dm = GetDM())
-        dm->InitFrameStyle(SGPatients);
-    InitDataControls(SGPatients);
+    // The walk gives the controls under its root (not the root) the form's queries.
+    InitDataControls(pnlPatients);
     SGPatients->viewport()->installEventFilter(this);
     return SGPatients;
 }

@@ -377,6 +377,8 @@ TEST_F(DoctorStation, LateGridsLookLikeTheWindowsOwn)
     view->ensureListPages();
     // The cards show: the list grid comes with the list.
     EXPECT_EQ(view->SGPatients, nullptr);
+    ASSERT_GT(view->btgCard->Records().getRecordCount(), 0);
+    const QString firstStay = view->btgCard->getValue(0, QStringLiteral("inid")).trimmed();
     clickRadio(view->rgpLstorCard, 1);
     ASSERT_NE(view->SGPatients, nullptr);
     EXPECT_EQ(view->pnlPatients->currentWidget(), view->SGPatients);
@@ -394,6 +396,9 @@ TEST_F(DoctorStation, LateGridsLookLikeTheWindowsOwn)
         EXPECT_EQ(g->GradientEndColor(), own->GradientEndColor());
         EXPECT_EQ(g->DefaultRowHeight(), own->DefaultRowHeight());
     }
+    // A reload (another sort order) lists the patients through the window's queries.
+    clickRadio(view->rgOrder, 1);
+    EXPECT_GE(view->SGPatients->FindRow(QStringLiteral("inid"), firstStay), 1);
 }
 
 // Flow parameter 2 at 0: stop requests and stop columns; 3 at 0: the doctor submits.
