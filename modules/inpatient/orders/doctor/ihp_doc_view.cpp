@@ -382,10 +382,9 @@ void TfIhpDocView::buildLayout()
     bteDoc = new TkivButtonedEdit(pnlDoc);
     bteDoc->setObjectName(QStringLiteral("bteDoc"));
     docLayout->addWidget(bteDoc);
-    docLayout->addWidget(new QLabel(QStringLiteral("原因："), pnlDoc));
-    bteReason = new TkivButtonedEdit(pnlDoc);
-    bteReason->setObjectName(QStringLiteral("bteReason"));
-    docLayout->addWidget(bteReason);
+    // The reason box comes where orders carry a reason (initControl).
+    lblReason = new QLabel(QStringLiteral("原因："), pnlDoc);
+    docLayout->addWidget(lblReason);
     cbbTV = docCombo(pnlDoc, "cbbTV", {});
     docLayout->addWidget(cbbTV);
     docLayout->addStretch(1);
@@ -507,7 +506,7 @@ void TfIhpDocView::buildLayout()
     miNew = pmPatients->addAction(QStringLiteral("医嘱开立"));
 
     SGFeeClass->Loaded();
-    for (TkivButtonedEdit *e : {edtSearch, btnsearch, bteDoc, bteReason})
+    for (TkivButtonedEdit *e : {edtSearch, btnsearch, bteDoc})
         e->Loaded();
     btgCard->viewport()->installEventFilter(this);
 }
@@ -875,7 +874,23 @@ void TfIhpDocView::initControl()
     for (TkivInputGrid *g : madeOrderGrids())
         g->ClearGrid(3);
     const bool reason = s->GetFlowParam(qel::params::kFlowOrderReason, 0) == 1;
-    bteReason->setVisible(reason);
+    lblReason->setVisible(reason);
+    if (reason && !bteReason) {
+        bteReason = new TkivButtonedEdit(pnlDoc);
+        bteReason->setObjectName(QStringLiteral("bteReason"));
+        auto *docLayout = static_cast<QBoxLayout *>(pnlDoc->layout());
+        docLayout->insertWidget(docLayout->indexOf(lblReason) + 1, bteReason);
+        bteReason->Loaded();
+        // What the opening gave the doctor box: the style, the form's queries.
+        if (TDM *dm = GetDM()) {
+            if (dm->kivFormStyle1)
+                dm->kivFormStyle1->InitLateControl(bteReason, this);
+            dm->InitControlStyle(bteReason);
+        }
+        InitDataControls(pnlDoc);
+    }
+    if (bteReason)
+        bteReason->setVisible(reason);
     if (reason) {
         bteReason->QelHideColCount = 1;
         bteReason->OnQelSetDataSQL = [](QObject *, QString &sql) {

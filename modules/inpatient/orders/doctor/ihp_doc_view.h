@@ -124,6 +124,9 @@ public:
     TkivCheckListBox *lstSearch = nullptr; // 拼音, 五笔, 卡号, 姓名, 住院号
     QLabel *MemoHint = nullptr;
     QLabel *lblBaby = nullptr;
+    // The order reason's caption; its box (bteReason) is made only where flow parameter 66
+    // asks for a reason.
+    QLabel *lblReason = nullptr;
     QComboBox *cbBaby = nullptr; // 处方对象
     QComboBox *cePatienttype = nullptr;
     TkivStatusBar *SB = nullptr;

@@ -1252,8 +1252,8 @@ bool SaveAdviceSheet(TfIhpDocView *view)
     f.opterId = session->m_opterID;
     if (view->m_entry && view->m_entry->btnEntrust)
         f.memo = view->m_entry->btnEntrust->text().trimmed();
-    f.withMemo2 = view->bteReason->isVisible();
-    f.memo2 = view->bteReason->text();
+    f.withMemo2 = view->bteReason && view->bteReason->isVisible();
+    f.memo2 = view->bteReason ? view->bteReason->text() : QString();
     f.wstDwh = view->m_sWstDwhid;
     f.cstDwh = view->m_sCstDwhid;
     const QList<TkivInputGrid *> sources =

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -399,6 +400,39 @@ TEST_F(DoctorStation, LateGridsLookLikeTheWindowsOwn)
     // A reload (another sort order) lists the patients through the window's queries.
     clickRadio(view->rgOrder, 1);
     EXPECT_GE(view->SGPatients->FindRow(QStringLiteral("inid"), firstStay), 1);
+}
+
+// Flow parameter 66 at 1: orders carry a reason, picked from code list 1107 in a box beside
+// the doctor on the order pages, styled and served like the doctor box; otherwise neither the
+// box nor its caption is there.
+TEST_F(DoctorStation, TheReasonBoxComesWhereOrdersCarryAReason)
+{
+    const auto toOrderPage = [this] {
+        QTabBar *bar = view->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(TfIhpDocView::pgWst).center());
+        EXPECT_EQ(view->PC->currentIndex(), int(TfIhpDocView::pgWst));
+    };
+    ASSERT_TRUE(open());
+    toOrderPage();
+    EXPECT_TRUE(view->pnlDoc->isVisible());
+    EXPECT_EQ(view->bteReason, nullptr);
+    EXPECT_FALSE(view->lblReason->isVisible());
+    view.reset();
+
+    flow(QStringLiteral("66"), 1);
+    ASSERT_TRUE(open());
+    toOrderPage();
+    ASSERT_NE(view->bteReason, nullptr);
+    EXPECT_TRUE(view->bteReason->isVisible());
+    EXPECT_TRUE(view->lblReason->isVisible());
+    EXPECT_EQ(view->pnlDoc->layout()->indexOf(view->bteReason),
+              view->pnlDoc->layout()->indexOf(view->lblReason) + 1);
+    EXPECT_EQ(view->bteReason->QelSkinData(), view->bteDoc->QelSkinData());
+    EXPECT_NE(view->bteReason->QelSkinData(), nullptr);
+    EXPECT_TRUE(bool(view->bteReason->OnQelOpenData));
+    QString sql;
+    view->bteReason->OnQelSetDataSQL(view->bteReason, sql);
+    EXPECT_TRUE(sql.contains(QStringLiteral("classid = 1107"))) << sql.toStdString();
 }
 
 // Flow parameter 2 at 0: stop requests and stop columns; 3 at 0: the doctor submits.
