@@ -11,6 +11,8 @@
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
@@ -82,24 +84,54 @@ void TqelButtonGroup::Clear()
     setButtonCount(0);
 }
 
+namespace
+{
+// The values a card template's rows give, by key; a row without a key gives "".
+using TCardRow = QHash<QString, QString>;
+
+// A window reads its card template at every opening: the rows of the last few texts are
+// kept.
+QList<TCardRow> cardRows(const QString &text)
+{
+    static const char *const keys[] = {"CL", "Gap", "H",  "W",  "C",  "SC", "ID", "IT", "L",
+                                       "T",  "R",   "B",  "TX", "PM", "FH", "FB", "I"};
+    thread_local QHash<QString, QList<TCardRow>> kept;
+    if (const auto it = kept.constFind(text); it != kept.constEnd())
+        return *it;
+    if (kept.size() >= 16)
+        kept.clear();
+    QList<TCardRow> rows;
+    TQelResolve resolve;
+    resolve.init(text, false);
+    while (resolve.next()) {
+        TCardRow row;
+        for (const char *key : keys)
+            row.insert(QLatin1String(key), resolve.getValue(QLatin1String(key)));
+        rows.push_back(std::move(row));
+    }
+    kept.insert(text, rows);
+    return rows;
+}
+} // namespace
+
 void TqelButtonGroup::ResolveStr(const QString &text)
 {
     m_items.clear();
     m_params.clear();
     m_paramFonts.clear();
     m_pictures.clear();
-    TQelResolve rows;
-    rows.init(text, false);
     const QFontInfo fi(font());
     int dropped = 0;
-    while (rows.next()) {
-        const QString cl = rows.getValue(QStringLiteral("CL")).trimmed();
+    const QList<TCardRow> rows = cardRows(text);
+    for (const TCardRow &row : rows) {
+        const auto value = [&row](const char *key) { return row.value(QLatin1String(key)); };
+        const QString cl = value("CL").trimmed();
         if (cl == QLatin1String("0")) {
-            const int gap = intOr(rows.getValue(QStringLiteral("Gap")), m_iGap);
-            const int h = intOr(rows.getValue(QStringLiteral("H")), ButtonHeight() - m_iGap);
-            const int w = intOr(rows.getValue(QStringLiteral("W")), ButtonWidth() - m_iGap);
-            m_cardColor = colorOr(rows.getValue(QStringLiteral("C")), m_cardColor);
-            m_selectedColor = colorOr(rows.getValue(QStringLiteral("SC")), m_selectedColor);
+            const int gap = intOr(value("Gap"), m_iGap);
+            const int h = intOr(value("H"), ButtonHeight() - m_iGap);
+            const int w = intOr(value("W"), ButtonWidth() - m_iGap);
+            m_cardColor = colorOr(value("C"), m_cardColor);
+            m_selectedColor = colorOr(value("SC"), m_selectedColor);
             m_iGap = gap;
             setButtonHeight(h + gap);
             setButtonWidth(w + gap);
@@ -109,13 +141,13 @@ void TqelButtonGroup::ResolveStr(const QString &text)
                 continue;
             }
             TqelCardDict d;
-            d.ID = rows.getValue(QStringLiteral("ID"));
-            d.IT = intOr(rows.getValue(QStringLiteral("IT")), 0);
-            d.L = intOr(rows.getValue(QStringLiteral("L")), 0);
-            d.T = intOr(rows.getValue(QStringLiteral("T")), 0);
-            d.R = intOr(rows.getValue(QStringLiteral("R")), 0);
-            d.B = intOr(rows.getValue(QStringLiteral("B")), 0);
-            d.C = colorOr(rows.getValue(QStringLiteral("C")), clWindowText);
+            d.ID = value("ID");
+            d.IT = intOr(value("IT"), 0);
+            d.L = intOr(value("L"), 0);
+            d.T = intOr(value("T"), 0);
+            d.R = intOr(value("R"), 0);
+            d.B = intOr(value("B"), 0);
+            d.C = colorOr(value("C"), clWindowText);
             m_items.push_back(d);
         } else if (cl == QLatin1String("2")) {
             if (static_cast<int>(m_params.size()) >= MaxCardItems) {
@@ -123,13 +155,13 @@ void TqelButtonGroup::ResolveStr(const QString &text)
                 continue;
             }
             TqelCardParamet p;
-            p.ID = rows.getValue(QStringLiteral("ID"));
-            p.TX = rows.getValue(QStringLiteral("TX"));
-            p.PM = rows.getValue(QStringLiteral("PM"));
-            p.FH = intOr(rows.getValue(QStringLiteral("FH")), fi.pointSize());
-            p.FB = rows.getValue(QStringLiteral("FB")).trimmed() == QLatin1String("1");
-            p.I = intOr(rows.getValue(QStringLiteral("I")), -1);
-            p.C = colorOr(rows.getValue(QStringLiteral("C")), clWindowText);
+            p.ID = value("ID");
+            p.TX = value("TX");
+            p.PM = value("PM");
+            p.FH = intOr(value("FH"), fi.pointSize());
+            p.FB = value("FB").trimmed() == QLatin1String("1");
+            p.I = intOr(value("I"), -1);
+            p.C = colorOr(value("C"), clWindowText);
             m_params.push_back(p);
         }
     }
