@@ -48,13 +48,8 @@ TfCodeView::TfCodeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
                                QKeySequence(), this);
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, kMenuID + rights::kAdd);
-    SetComponentTag(act_Modify, kMenuID + rights::kModify);
+    qel::master::TagShortListRights(this, kMenuID);
     SetComponentTag(ac_PinYin, kMenuID + rights::kModify);
-    SetComponentTag(act_Disable, kMenuID + rights::kState);
-    SetComponentTag(act_Enable, kMenuID + rights::kState);
-    SetComponentTag(act_Refresh, kMenuID + rights::kShortRefresh);
-    SetComponentTag(ac_ShowCol, kMenuID + rights::kShortShowCol);
 
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;

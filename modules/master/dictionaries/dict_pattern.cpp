@@ -1,6 +1,7 @@
 #include "modules/master/dictionaries/dict_pattern.h"
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "modules/master/privilege_ids.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -54,6 +55,16 @@ bool RebuildInitials(TfFilterBase *list, QAction *action, const QString &table, 
     if (requery)
         list->bteSearchQelDelayChange();
     return true;
+}
+
+void TagShortListRights(TQelForm *list, qint64 menuId)
+{
+    SetComponentTag(list->act_Add, menuId + rights::kAdd);
+    SetComponentTag(list->act_Modify, menuId + rights::kModify);
+    SetComponentTag(list->act_Disable, menuId + rights::kState);
+    SetComponentTag(list->act_Enable, menuId + rights::kState);
+    SetComponentTag(list->act_Refresh, menuId + rights::kShortRefresh);
+    SetComponentTag(list->ac_ShowCol, menuId + rights::kShortShowCol);
 }
 
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action, QAction *before)

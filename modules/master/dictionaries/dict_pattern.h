@@ -117,6 +117,11 @@ void SetUpListBar(L *list, qint64 menuId, std::initializer_list<QAction *> modif
     SetUpListBar(list, static_cast<TListBar *>(list), menuId, modifyMenu);
 }
 
+// The rights of a list without import, export and print (code classes, routes, SMS
+// templates): add (+ 1), modify (+ 2), disable and enable (+ 3), refresh (+ 4) and column
+// settings (+ 5).
+void TagShortListRights(TQelForm *list, qint64 menuId);
+
 // A tool button for the action on the list's tool bar (before `before` when given).
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action,
                            QAction *before = nullptr);

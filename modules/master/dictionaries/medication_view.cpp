@@ -87,12 +87,7 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
     act_Save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     act_Save->setWrites(true);
     ac_Call = new TQelAction(QStringLiteral("ac_Call"), QStringLiteral("调用"), QKeySequence(), this);
-    SetComponentTag(act_Add, kMenuID + rights::kAdd);
-    SetComponentTag(act_Modify, kMenuID + rights::kModify);
-    SetComponentTag(act_Disable, kMenuID + rights::kState);
-    SetComponentTag(act_Enable, kMenuID + rights::kState);
-    SetComponentTag(act_Refresh, kMenuID + rights::kShortRefresh);
-    SetComponentTag(ac_ShowCol, kMenuID + rights::kShortShowCol);
+    qel::master::TagShortListRights(this, kMenuID);
 
     using qel::master::AddListButton;
     QAction *stateButton = ToolBar2->actions().value(0);

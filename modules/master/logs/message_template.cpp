@@ -20,8 +20,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace rights = qel::master::rights;
-
 using qel::baseforms::FillInitials;
 
 namespace
@@ -217,12 +215,7 @@ TfMessageTemplateView::TfMessageTemplateView(QWidget *parent) : TfTreeBase(paren
     bteSearch->setToolTip(bteSearch->placeholderText());
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, kMenuID + rights::kAdd);
-    SetComponentTag(act_Modify, kMenuID + rights::kModify);
-    SetComponentTag(act_Disable, kMenuID + rights::kState);
-    SetComponentTag(act_Enable, kMenuID + rights::kState);
-    SetComponentTag(act_Refresh, kMenuID + rights::kShortRefresh);
-    SetComponentTag(ac_ShowCol, kMenuID + rights::kShortShowCol);
+    qel::master::TagShortListRights(this, kMenuID);
 
     using qel::master::AddListButton;
     QAction *stateButton = ToolBar2->actions().value(0);
