@@ -121,13 +121,18 @@ void TQelIhpFrom::FormCreate()
     });
 }
 
-void TQelIhpFrom::InitLateGrid(TkivInputGrid *grid)
+void TQelIhpFrom::InitLateControl(QObject *control)
 {
     if (TDM *dm = GetDM()) {
         if (dm->kivFormStyle1)
-            dm->kivFormStyle1->InitLateControl(grid, this);
-        dm->InitControlStyle(grid);
+            dm->kivFormStyle1->InitLateControl(control, this);
+        dm->InitControlStyle(control);
     }
+}
+
+void TQelIhpFrom::InitLateGrid(TkivInputGrid *grid)
+{
+    InitLateControl(grid);
     useIhpNumberFormat(grid);
 }
 

@@ -58,8 +58,9 @@ public:
 protected:
     // The creation step; see the class comment.
     void FormCreate();
-    // A grid built after FormCreate gets what FormCreate gives the grids present then: the
-    // form style's and the data module's look and the inpatient number format.
+    // A control built after FormCreate gets the form style's and the data module's look, as
+    // FormCreate gives the controls present then; a grid the inpatient number format too.
+    void InitLateControl(QObject *control);
     void InitLateGrid(TkivInputGrid *grid);
 
     bool m_isWaitOutBedNull = false;

@@ -882,11 +882,7 @@ void TfIhpDocView::initControl()
         docLayout->insertWidget(docLayout->indexOf(lblReason) + 1, bteReason);
         bteReason->Loaded();
         // What the opening gave the doctor box: the style, the form's queries.
-        if (TDM *dm = GetDM()) {
-            if (dm->kivFormStyle1)
-                dm->kivFormStyle1->InitLateControl(bteReason, this);
-            dm->InitControlStyle(bteReason);
-        }
+        InitLateControl(bteReason);
         InitDataControls(pnlDoc);
     }
     if (bteReason)
