@@ -103,24 +103,26 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, ordern
 
 -- Demo stays: two in bed (ward 1 bed 02, ward 2 bed 02; the second below its deposit
 -- alert), two waiting for a bed (the second without doctor and nurse), one with its
--- discharge applied, one discharged and one cancelled.
+-- discharge applied, one discharged and one cancelled. Each has its own case number and the
+-- admission way, condition and nursing grade the admission dialog requires, so the register
+-- modifies any of them as they stand.
 insert or ignore into T_Ihp_Inhospital(id, patientid, incode, PatientNo, patienttype, iptimes,
     wardid, deptid, bedid, alertamt, feeid, indate, indocid, zsdocid, nurseid, opterid, optdate,
-    state, isHavedOut, IhpBedTime, calculateamt) values
+    state, isHavedOut, IhpBedTime, calculateamt, inway, inzk) values
   (9001, 7001, 'ZY260001', '00000001', '', 1, 1, 3, 2, 500, 104, '2026-12-08 09:30:00', 1, 1, 3,
-   1, '2026-12-08 09:30:00', 1, 1, '2026-12-08 10:00:00', 1800),
+   1, '2026-12-08 09:30:00', 1, 1, '2026-12-08 10:00:00', 1800, '1', '3'),
   (9002, 7002, 'ZY260002', '00000002', '', 1, 2, 2, 8, 1000, 104, '2026-12-09 14:00:00', 1, 1, 3,
-   1, '2026-12-09 14:00:00', 1, 1, '2026-12-09 15:00:00', 320.5),
-  (9003, 7003, 'ZY260003', '00000003', '', 1, 1, 3, null, 500, null, '2026-12-13 08:20:00', 1, 1,
-   3, 1, '2026-12-13 08:20:00', 0, 0, null, 0),
-  (9004, 7005, 'ZY260004', '00000005', '', 1, 1, 3, null, 500, null, '2026-12-13 11:05:00', 1,
-   null, null, 1, '2026-12-13 11:05:00', 0, 0, null, 0),
+   1, '2026-12-09 14:00:00', 1, 1, '2026-12-09 15:00:00', 320.5, '2', '2'),
+  (9003, 7003, 'ZY260003', '00000003', '', 1, 1, 3, null, 500, 104, '2026-12-13 08:20:00', 1, 1,
+   3, 1, '2026-12-13 08:20:00', 0, 0, null, 0, '1', '3'),
+  (9004, 7005, 'ZY260004', '00000005', '', 1, 1, 3, null, 500, 104, '2026-12-13 11:05:00', 1,
+   null, null, 1, '2026-12-13 11:05:00', 0, 0, null, 0, '1', '3'),
   (9005, 7004, 'ZY260005', '00000004', '', 2, 2, 2, null, 1000, 104, '2026-12-01 10:00:00', 1, 1,
-   3, 1, '2026-12-01 10:00:00', 2, 1, '2026-12-01 11:00:00', 150),
-  (9006, 7001, 'ZY250031', '00000001', '', 1, 1, 3, null, 500, 104, '2026-06-01 10:00:00', 1, 1,
-   3, 1, '2026-06-01 10:00:00', 4, 1, '2026-06-01 11:00:00', 0),
-  (9007, 7002, 'ZY260006', '00000002', '', 2, 2, 2, null, 1000, null, '2026-12-05 10:00:00', 1,
-   1, 3, 1, '2026-12-05 10:00:00', 5, 0, null, 0);
+   3, 1, '2026-12-01 10:00:00', 2, 1, '2026-12-01 11:00:00', 150, '1', '3'),
+  (9006, 7001, 'ZY250031', '00000006', '', 1, 1, 3, null, 500, 104, '2026-06-01 10:00:00', 1, 1,
+   3, 1, '2026-06-01 10:00:00', 4, 1, '2026-06-01 11:00:00', 0, '1', '3'),
+  (9007, 7002, 'ZY260006', '00000007', '', 2, 2, 2, null, 1000, 104, '2026-12-05 10:00:00', 1,
+   1, 3, 1, '2026-12-05 10:00:00', 5, 0, null, 0, '2', '2');
 update T_Ihp_Bed set inid = 9001 where id = 2 and inid is null;
 update T_Ihp_Bed set inid = 9002 where id = 8 and inid is null;
 

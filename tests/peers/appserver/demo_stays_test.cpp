@@ -41,6 +41,31 @@ TEST(DemoStays, OnePatientHasOneOpenStayInAStateTheRegisterKnows)
         << "stays in no known state (stay/state)";
 }
 
+// The admission dialog saves a demo stay as it stands: no other stay holds its case number,
+// and an open stay has the admission number, ward, department, admission way, condition and
+// nursing grade the dialog requires.
+TEST(DemoStays, EachStayHasItsOwnCaseNumberAndAnOpenStayTheAdmissionsRequiredFields)
+{
+    DemoEngine d(QStringLiteral("demo-stay-admission.sqlite"));
+    ASSERT_TRUE(d.ready) << d.error.toStdString();
+    EXPECT_EQ(rows(d, QStringLiteral("select a.PatientNo, a.id, b.id from T_Ihp_Inhospital a join "
+                                     "T_Ihp_Inhospital b on b.PatientNo = a.PatientNo and b.id > "
+                                     "a.id where isnull(a.PatientNo, '') <> '' order by a.id, "
+                                     "b.id"))
+                  .toStdString(),
+              "")
+        << "case numbers held by two stays (number/stay/stay)";
+    EXPECT_EQ(rows(d, QStringLiteral("select id, isnull(incode, ''), isnull(wardid, ''), "
+                                     "isnull(deptid, ''), isnull(inway, ''), isnull(inzk, ''), "
+                                     "isnull(feeid, '') from T_Ihp_Inhospital where state not in "
+                                     "(4, 5) and (isnull(incode, '') = '' or wardid is null or "
+                                     "deptid is null or isnull(inway, '') = '' or isnull(inzk, "
+                                     "'') = '' or feeid is null) order by id"))
+                  .toStdString(),
+              "")
+        << "open stays lacking a required field (stay/incode/ward/dept/way/condition/grade)";
+}
+
 // Ward 1's doctor and nurse, whose stays the demo holds, log in with the passwords README
 // gives, in the clinicians' role and on ward 1.
 TEST(DemoStays, TheWardsDoctorAndNurseLogInOnTheirWard)

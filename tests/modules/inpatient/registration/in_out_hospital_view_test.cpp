@@ -1089,3 +1089,95 @@ TEST_F(DemoUserRegister, OpensOnTheChargedStaysWardWithItsChargesAndDeposits)
     EXPECT_EQ(tabTotal(view, 2), QStringLiteral("2 rows 1500.00"));
     EXPECT_EQ(view.GetTCAppCode(), QStringLiteral("IhpDeposit"));
 }
+
+namespace
+{
+// The register on the untouched demo database as the demo user opens it (no stored
+// choices), with the module's own dialogs.
+class DemoStaysRegister : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(session->initData(QStringLiteral("demo"), QStringLiteral("demo123")))
+            << session->getErrMsg().toStdString();
+        ASSERT_TRUE(session->LoadApp_detail());
+        for (const char *key : {"InOutWardFlag", "InOutBedFlag", "InOutOrderFlag"})
+            session->qelIni()->writeIni(QStringLiteral("InhParam"), QLatin1String(key), QString());
+        session->initParamMap();
+        RegisterRegistrationWindows();
+    }
+    void TearDown() override
+    {
+        qel::module::SetLentDialog(QStringLiteral("TfInHospital"), nullptr);
+        ModuleWindowTest::TearDown();
+    }
+    // Ctrl+E on the chosen stay, "复诊" typed at the end of its remark and Ctrl+S: the hint
+    // of a refused save, empty when it saved.
+    QString modifyChosen(TfInOutHospitalView &view)
+    {
+        QString refusal = QStringLiteral("no dialog");
+        qelformtest::WhenShown<TfInHospital> modify([&](TfInHospital *d) {
+            activate(d);
+            d->edtMemo->setFocus();
+            d->edtMemo->end(false);
+            typeText(d->edtMemo, QStringLiteral("复诊"));
+            QTest::keyClick(d->edtMemo, Qt::Key_S, Qt::ControlModifier);
+            refusal = d->m_isOK ? QString() : hintText() + u' ' + d->edtInCode->text();
+            if (d->isVisible())
+                d->setModalResult(2);
+        });
+        QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
+        return refusal;
+    }
+};
+} // namespace
+
+// Every patient in a bed on the demo user's board, and every one waiting for a bed, is
+// modified as the demo stay stands: the clerk's one change is saved, nothing else refuses it.
+TEST_F(DemoStaysRegister, EveryBeddedAndWaitingDemoPatientIsModifiedAsTheStayStands)
+{
+    TfInOutHospitalView view;
+    ASSERT_TRUE(view.initFm(0, QString(), int(TfInOutHospitalView::kPrivilegeID)));
+    show(&view);
+    clickNode(view.TV, view.TV->GetFirstNode()); // 所有病区
+    const auto saved = [this](const QString &inid) {
+        return scalar(QStringLiteral("select memo from T_Ihp_Inhospital where id = ") + inid)
+            .endsWith(QStringLiteral("复诊"));
+    };
+    QStringList bedded;
+    for (int i = 0; i < int(view.btgCard->Records().getRecordCount()); ++i)
+        if (!view.btgCard->getValue(i, QStringLiteral("inid")).trimmed().isEmpty())
+            bedded << view.btgCard->getValue(i, QStringLiteral("inid")).trimmed();
+    for (const QString &stay : {QStringLiteral("9001"), QStringLiteral("9002"),
+                                QStringLiteral("1100201")})
+        EXPECT_TRUE(bedded.contains(stay)) << stay.toStdString();
+    for (const QString &inid : bedded) {
+        SCOPED_TRACE(inid.toStdString());
+        int index = -1;
+        for (int i = 0; i < int(view.btgCard->Records().getRecordCount()) && index < 0; ++i)
+            if (view.btgCard->getValue(i, QStringLiteral("inid")).trimmed() == inid)
+                index = i;
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(view.btgCard->viewport(), Qt::LeftButton, {},
+                          view.btgCard->GetButtonRect(index).center());
+        ASSERT_EQ(view.m_sInid, inid);
+        EXPECT_EQ(modifyChosen(view), QString());
+        EXPECT_TRUE(saved(inid));
+    }
+    QStringList waiting;
+    for (int r = 1; r < view.SG->RowCount(); ++r)
+        if (!view.SG->IsEmptyRow(r))
+            waiting << view.SG->GetValue(QStringLiteral("inid"), QString(), r).trimmed();
+    EXPECT_TRUE(waiting.contains(QStringLiteral("9003"))) << waiting.join(u',').toStdString();
+    for (const QString &inid : waiting) {
+        SCOPED_TRACE(inid.toStdString());
+        clickRow(view.SG, view.SG->FindRow(QStringLiteral("inid"), inid));
+        ASSERT_EQ(view.m_sInid, inid);
+        EXPECT_EQ(modifyChosen(view), QString());
+        EXPECT_TRUE(saved(inid));
+    }
+}
