@@ -141,6 +141,18 @@ void TfBedsChanges::cbbWardChange()
 void TfBedsChanges::btnBedRtChange(const QString &typed)
 {
     btnBed->QelInputPara()->setQelFieldSQL(newBedSql(typed.trimmed()));
+    // Typed text names no bed until the list or the save picks one: the bed picked before
+    // must not be saved under the number the box now shows.
+    btnBed->QelInputPara()->FieldValue.clear();
+}
+
+void TfBedsChanges::pickTypedBed()
+{
+    const QString typed = btnBed->text().trimmed();
+    if (typed.isEmpty() || !btnBed->QelValue().isEmpty())
+        return;
+    if (btnBed->OpenData(newBedSql(typed), false))
+        btnBed->SetText(typed);
 }
 
 void TfBedsChanges::btnBedChange()
@@ -165,6 +177,7 @@ bool TfBedsChanges::CheckBedInput()
         SetControlFocus(cbbWard);
         return true;
     }
+    pickTypedBed();
     const std::optional<qint64> bed = RowId(btnBed->QelValue());
     if (!bed) {
         btnBed->SetError(true, QStringLiteral("床号不可为空"));

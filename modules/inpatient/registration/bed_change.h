@@ -44,4 +44,7 @@ public:
 
 private:
     QString newBedSql(const QString &condition) const;
+    // A number typed but not picked from the list takes the free bed of exactly that number
+    // in the new ward; without one the new bed stays unchosen.
+    void pickTypedBed();
 };

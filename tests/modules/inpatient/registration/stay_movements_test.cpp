@@ -975,13 +975,15 @@ TEST_F(StayMoveTest, TypedBedNumberNarrowsTheFreeBedsOfTheNewWard)
     EXPECT_EQ(bed(5), QStringLiteral("1/501"));
 }
 
-// The movement log names the bed the clerk ends up with, however the lookup was used.
-TEST_F(StayMoveTest, TheLogNamesTheBedPickedWithTheLookup)
+// The bed saved is the bed the box shows, and the movement log names it, however the lookup
+// was used: a number typed but not picked is taken only when a free bed of the new ward has
+// exactly that number, else the save is refused and writes nothing.
+TEST_F(StayMoveTest, TheBedSavedIsTheBedTheBoxShows)
 {
     struct Case {
         const char *name;
         std::function<void(TfBedsChanges *)> pick;
-        const char *bedno;
+        const char *bedno; // empty: refused
     };
     const Case cases[] = {
         {"the button, an arrow and Enter",
@@ -1002,6 +1004,26 @@ TEST_F(StayMoveTest, TheLogNamesTheBedPickedWithTheLookup)
              settle();
          },
          "05"},
+        {"a whole number typed, not picked",
+         [](TfBedsChanges *w) {
+             w->btnBed->setFocus();
+             typeText(w->btnBed, QStringLiteral("05"));
+         },
+         "05"},
+        {"part of a number typed, not picked",
+         [](TfBedsChanges *w) {
+             w->btnBed->setFocus();
+             typeText(w->btnBed, QStringLiteral("5"));
+         },
+         ""},
+        {"no free bed matches, then Enter",
+         [](TfBedsChanges *w) {
+             w->btnBed->setFocus();
+             typeText(w->btnBed, QStringLiteral("9"));
+             QTest::keyClick(w->btnBed, Qt::Key_Return);
+             settle();
+         },
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1013,14 +1035,21 @@ TEST_F(StayMoveTest, TheLogNamesTheBedPickedWithTheLookup)
             c.pick(w);
             memo = w->kivMemo->Text();
         });
-        EXPECT_EQ(hint, QStringLiteral("床位分配成功!"));
         const QString bedno = QString::fromLatin1(c.bedno);
-        EXPECT_EQ(fields(QStringLiteral("select b.bedno from T_Ihp_Inhospital i join T_Ihp_Bed b "
-                                        "on b.id = i.bedid where i.id = 501")),
-                  bedno);
-        EXPECT_TRUE(memo.endsWith(QStringLiteral("_") + bedno + QStringLiteral("号床")))
-            << memo.toStdString();
-        EXPECT_EQ(logRows(501), QStringLiteral("1:") + memo);
+        const QString saved = fields(QStringLiteral("select b.bedno from T_Ihp_Inhospital i join "
+                                                    "T_Ihp_Bed b on b.id = i.bedid where i.id = "
+                                                    "501"));
+        EXPECT_EQ(saved, bedno);
+        if (bedno.isEmpty()) {
+            EXPECT_TRUE(hint.contains(QStringLiteral("床号不可为空"))) << hint.toStdString();
+            EXPECT_EQ(logRows(501), QString());
+            EXPECT_EQ(bed(1), QStringLiteral("0/"));
+        } else {
+            EXPECT_EQ(hint, QStringLiteral("床位分配成功!"));
+            EXPECT_TRUE(memo.endsWith(QStringLiteral("_") + bedno + QStringLiteral("号床")))
+                << memo.toStdString();
+            EXPECT_EQ(logRows(501), QStringLiteral("1:") + memo);
+        }
         resetData();
     }
 }
