@@ -35,11 +35,14 @@ TfRecallChanges::TfRecallChanges(QWidget *parent) : TfStayDialog(parent, kFormTa
     setWindowTitle(QStringLiteral("住院召回"));
     dG = NewPatientPanel(pnlClient);
     dtAdmdate = StayEditor<TkivDateTimeEdit>(
-        pnlClient, "dtAdmdate", QStringLiteral("出院申请时间："), QRect(110, 114, 160, 22));
-    dtAdmdate->setEnabled(false);
+        pnlClient, "dtAdmdate", QStringLiteral("出院申请时间："), QRect(110, 114, 170, 22));
     dtOutdate = StayEditor<TkivDateTimeEdit>(pnlClient, "dtOutdate", QStringLiteral("出院时间："),
                                              QRect(380, 114, 170, 22));
-    dtOutdate->setEnabled(false);
+    // Both show the moment, not the day: the time of the application and of the discharge.
+    for (TkivDateTimeEdit *e : {dtAdmdate, dtOutdate}) {
+        e->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e->setEnabled(false);
+    }
     redtMemo = StayEditor<TkivMemo>(pnlClient, "redtMemo", QStringLiteral("召回原因："),
                                     QRect(110, 148, 440, 100));
     redtMemo->setQelMaxLength(50);

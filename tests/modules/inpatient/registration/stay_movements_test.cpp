@@ -697,6 +697,28 @@ TEST_F(StayMoveTest, RecallSetsTheFirstBedTimeOnlyForAStayThatNeverHadABed)
     EXPECT_EQ(stay(QStringLiteral("IhpBedTime"), 510), QStringLiteral("2026-12-01 08:00:00"));
 }
 
+// The recall shows when the discharge was applied for and done, to the second; a time the
+// stay lacks hides its box.
+TEST_F(StayMoveTest, RecallShowsTheTimesOfTheApplicationAndTheDischarge)
+{
+    exec(QStringLiteral("update T_Ihp_Inhospital set admdate = '2026-12-10 09:15:20', outdate = "
+                        "'2026-12-10 15:30:05' where id = 530"));
+    TfRecallChanges d;
+    ASSERT_TRUE(d.initFm(2, QStringLiteral("530"), kStayMoveTag));
+    show(&d);
+    EXPECT_EQ(d.dtAdmdate->text(), QStringLiteral("2026-12-10 09:15:20"));
+    EXPECT_EQ(d.dtOutdate->text(), QStringLiteral("2026-12-10 15:30:05"));
+    EXPECT_FALSE(d.dtAdmdate->isEnabled());
+    EXPECT_FALSE(d.dtOutdate->isEnabled());
+
+    exec(QStringLiteral("update T_Ihp_Inhospital set outdate = null where id = 530"));
+    TfRecallChanges applied;
+    ASSERT_TRUE(applied.initFm(2, QStringLiteral("530"), kStayMoveTag));
+    show(&applied);
+    EXPECT_TRUE(applied.dtAdmdate->isVisible());
+    EXPECT_FALSE(applied.dtOutdate->isVisible());
+}
+
 TEST_F(StayMoveTest, TypedDiagnosisSearchStaysAValue)
 {
     TfApplyLeavHospital d;
