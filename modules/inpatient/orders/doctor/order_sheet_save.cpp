@@ -178,8 +178,9 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
             group = *it;
         }
         QStringList after;
-        if (entrust && RowId(itemId).value_or(0) == 0) {
-            // A known text keeps its code; only a text the class lacks gets a new one.
+        if (entrust) {
+            // The code follows the text, not the line: a text changed on a loaded line is
+            // another text. A known text has its code; one the class lacks gets a new one.
             if (const auto added = addedTexts.constFind(name); added != addedTexts.constEnd()) {
                 itemId = *added;
             } else {

@@ -49,8 +49,8 @@ struct SheetWriteFacts {
 
 // newKey draws line ids and group numbers. entrustCode answers a text's code in class 1104
 // (empty when the class lacks it; nothing when the lookup failed: the statements are not
-// built, so no text is dropped). An entrust line without a code takes its text's code; a
-// text the class lacks gets lastCode + its row, once per save.
+// built, so no text is dropped). An entrust line takes its text's code, whatever code it
+// carried; a text the class lacks gets lastCode + its row, once per save.
 struct SheetWriteKeys {
     std::function<qint64()> newKey;
     std::function<std::optional<QString>(const QString &text)> entrustCode;

@@ -1217,6 +1217,56 @@ TEST_F(DocSheetRoad, AStoredSheetIsChangedAndCopiedFromTheOrderList)
     }
 }
 
+// An entrust text retyped while modifying a sheet is another text: the line takes that
+// text's code, a new code of class 1104 for a text the class lacks, the known code of one it
+// has, each time the sheet is changed again from the order list.
+TEST_F(DocSheetRoad, AnEntrustTextRetypedOnModifyTakesItsOwnCode)
+{
+    openStay();
+    line(view->sgWST(), 1, QStringLiteral("1001|阿莫西林胶囊|0|0|1|2|18.5|"));
+    line(view->sgWST(), 2, QStringLiteral("|饭后服用|9|2|1|||"));
+    const QStringList before = sheets();
+    save();
+    const QString sheet = newSheet(before);
+    ASSERT_FALSE(sheet.isEmpty()) << hintText().toStdString();
+    const auto codeOf = [this](const char *text) {
+        return scalar(QStringLiteral("select code from t_bas_code_detail where classid = 1104 "
+                                     "and name = '") +
+                      QString::fromUtf8(text) + QStringLiteral("'"));
+    };
+    const QString meal = codeOf("饭后服用");
+    ASSERT_FALSE(meal.isEmpty());
+    ASSERT_TRUE(codeOf("睡前服用").isEmpty());
+    for (const char *typed : {"睡前服用", "饭后服用"}) {
+        SCOPED_TRACE(typed);
+        listOn(sheet);
+        QTest::keyClick(view->sgAdvice, Qt::Key_E, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
+        TkivInputGrid *wst = view->sgWST();
+        ASSERT_EQ(val(wst, "嘱托id", 2), QStringLiteral("9"));
+        wst->SetCellFocus(wst->GetFieldCol(QStringLiteral("名称")), 2);
+        wst->EnterEditor(true);
+        QApplication::processEvents();
+        TkivButtonedEdit *e = wst->ButtonedEdit();
+        ASSERT_TRUE(e->isVisible());
+        e->selectAll();
+        typeText(e, QString::fromUtf8(typed));
+        QTest::keyClick(e, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(val(wst, "名称", 2), QString::fromUtf8(typed));
+        save();
+        const QString code = codeOf(typed);
+        ASSERT_FALSE(code.isEmpty()) << "the text joined class 1104";
+        EXPECT_EQ(codes(sheet), (QStringList{QStringLiteral("阿莫西林胶囊=1001"),
+                                             QString::fromUtf8(typed) + u'=' + code}));
+    }
+    EXPECT_EQ(codeOf("饭后服用"), meal);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_code_detail where classid = 1104 "
+                                    "and name in ('饭后服用', '睡前服用')")),
+              QStringLiteral("2"));
+}
+
 // A sheet stored before entrust lines kept their codes (itemid 0) is copied: every line
 // gets a new id and the entrust line its text's code.
 TEST_F(DocSheetRoad, AnOldEntrustLineWithoutItsCodeIsCopied)
