@@ -1264,6 +1264,8 @@ void TkivButtonedEdit::DropDown()
         if (QelTopIme)
             qel::win::ActivateKeyboardLayout(qel::win::DefaultKeyboardLayout());
         g->setGeometry(P.x(), top, W, H);
+        if (!m_gridVisible)
+            g->ForgetMoves();
         g->show();
         if (QWidget *form = window(); form && form != this && !m_watchedForm) {
             m_watchedForm = form;

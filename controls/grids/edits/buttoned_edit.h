@@ -49,6 +49,8 @@ public:
     std::function<void(TkivGridView *)> OnDblClick;
     // Moves the current row as a key would (held back by the edit's QelSelectDelay).
     void KeySelectRow(int row);
+    // The list is shown anew: its first move is not held back by a move in the list before.
+    void ForgetMoves() { m_moved = false; }
     // Data columns shown right-aligned without a column dictionary (number fields).
     std::vector<bool> RightAlignedCols;
 

@@ -816,10 +816,20 @@ TEST_F(LookupEdit, SelectDelayHoldsBackQuickMovesByKeyAndMouse)
     // The program's own selections are never held back.
     g->setRow(9);
     EXPECT_EQ(g->Row(), 9);
+    // A list shown anew takes its first move at once, however soon after the last list's.
+    down();
+    EXPECT_EQ(g->Row(), 9) << "held back";
+    edit->CloseUp(false, false, Qt::NoModifier);
+    dropAll(kMany);
+    const int shown = g->Row();
+    down();
+    EXPECT_EQ(g->Row(), shown + 1) << "the new list's first move passes";
+    down();
+    EXPECT_EQ(g->Row(), shown + 1) << "its second at once is held back";
     edit->QelSelectDelay = false;
     down();
     down();
-    EXPECT_EQ(g->Row(), 11);
+    EXPECT_EQ(g->Row(), shown + 3);
     SetTickSource({});
 }
 

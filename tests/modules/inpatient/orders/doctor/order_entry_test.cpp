@@ -627,12 +627,16 @@ TEST_F(OrderEntry, TypingADrugFillsTheLine)
 namespace
 {
 // A fee item from the list comes with quantity 1 and its amount; the category list takes
-// the row the arrow keys chose, not the typed text.
+// the row the arrow keys chose, not the typed text, whatever lookup or cell was used before
+// (the clock stands still: every list's arrow comes at once after the one before).
 TEST_F(OrderEntry, ItemsAndCategoriesPickedFromTheirLists)
 {
+    struct StillClock {
+        StillClock() { SetTickSource([] { return qint64(100000); }); }
+        ~StillClock() { SetTickSource({}); }
+    } still;
     open(TfIhpDocView::pgAll);
     TkivInputGrid *g = view->sgAll();
-    g->ClearGrid(3);
     auto pick = [&](const char *field, int row, const char *typed, int downs) {
         // The last list took the activation (offscreen windows take it when shown); a click
         // into the window gives it back.
@@ -652,16 +656,47 @@ TEST_F(OrderEntry, ItemsAndCategoriesPickedFromTheirLists)
         QTest::keyClick(e, Qt::Key_Return);
         settle();
     };
-    pick("名称", 1, "血常规", 0);
-    EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("100"));
-    EXPECT_EQ(val(g, "数量", 1), QStringLiteral("1"));
-    EXPECT_EQ(val(g, "金额", 1), QStringLiteral("20"));
-    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：20.00"));
+    struct Case {
+        const char *name;
+        std::function<void()> before; // after row 1's item, before row 2's category
+    };
+    const Case cases[] = {
+        {"the item's lookup last", [] {}},
+        {"row 1's period picked with its lookup",
+         [&] {
+             pick("医嘱期效", 1, "临", 1);
+             EXPECT_EQ(val(g, "医嘱期效", 1), QStringLiteral("临"));
+         }},
+        {"the period picked, then a quantity typed",
+         [&] {
+             pick("医嘱期效", 1, "临", 1);
+             activate(view.get());
+             g->SetCellFocus(g->GetFieldCol(QStringLiteral("数量")), 1);
+             g->EnterEditor(true);
+             QApplication::processEvents();
+             QWidget *memo = QApplication::focusWidget();
+             ASSERT_NE(memo, nullptr);
+             typeText(memo, QStringLiteral("2"));
+             QTest::keyClick(memo, Qt::Key_Return);
+             settle();
+             EXPECT_EQ(val(g, "数量", 1), QStringLiteral("2"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g->ClearGrid(3);
+        pick("名称", 1, "血常规", 0);
+        EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("100"));
+        EXPECT_EQ(val(g, "数量", 1), QStringLiteral("1"));
+        EXPECT_EQ(val(g, "金额", 1), QStringLiteral("20"));
+        EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：20.00"));
+        c.before();
 
-    // "项目" is the list's first row, "嘱托" the second.
-    pick("嘱托name", 2, "嘱", 1);
-    EXPECT_EQ(val(g, "嘱托id", 2), QStringLiteral("9"));
-    EXPECT_EQ(val(g, "嘱托name", 2), QStringLiteral("嘱托"));
+        // "项目" is the list's first row, "嘱托" the second.
+        pick("嘱托name", 2, "嘱", 1);
+        EXPECT_EQ(val(g, "嘱托id", 2), QStringLiteral("9"));
+        EXPECT_EQ(val(g, "嘱托name", 2), QStringLiteral("嘱托"));
+    }
 }
 
 // The herbal header reaches every row: kind, start time, and doses typed into the header
