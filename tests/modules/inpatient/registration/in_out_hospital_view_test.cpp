@@ -1092,28 +1092,22 @@ TEST_F(DemoUserRegister, OpensOnTheChargedStaysWardWithItsChargesAndDeposits)
 
 namespace
 {
-// The register on the untouched demo database as the demo user opens it (no stored
-// choices), with the module's own dialogs.
-class DemoStaysRegister : public ModuleWindowTest
+// The same, with the module's own dialogs (a suite of its own: its saves change the demo
+// stays).
+class DemoStaysRegister : public DemoUserRegister
 {
 protected:
     void SetUp() override
     {
-        ModuleWindowTest::SetUp();
+        DemoUserRegister::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(session->initData(QStringLiteral("demo"), QStringLiteral("demo123")))
-            << session->getErrMsg().toStdString();
-        ASSERT_TRUE(session->LoadApp_detail());
-        for (const char *key : {"InOutWardFlag", "InOutBedFlag", "InOutOrderFlag"})
-            session->qelIni()->writeIni(QStringLiteral("InhParam"), QLatin1String(key), QString());
-        session->initParamMap();
         RegisterRegistrationWindows();
     }
     void TearDown() override
     {
         qel::module::SetLentDialog(QStringLiteral("TfInHospital"), nullptr);
-        ModuleWindowTest::TearDown();
+        DemoUserRegister::TearDown();
     }
     // Ctrl+E on the chosen stay, "复诊" typed at the end of its remark and Ctrl+S: the hint
     // of a refused save, empty when it saved.
