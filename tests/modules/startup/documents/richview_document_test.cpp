@@ -567,18 +567,16 @@ TEST(RichviewRtf, PngAndJpegPicturesArrive)
 {
     QImage blue(30, 20, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    QByteArray jpeg;
-    {
-        QBuffer b(&jpeg);
+    auto encoded = [&](const char *format) {
+        QByteArray bytes;
+        QBuffer b(&bytes);
         b.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(blue.save(&b, "JPEG"));
-    }
-    QByteArray png;
-    {
-        QBuffer b(&png);
-        b.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(blue.save(&b, "PNG"));
-    }
+        blue.save(&b, format);
+        return bytes;
+    };
+    const QByteArray jpeg = encoded("JPEG");
+    const QByteArray png = encoded("PNG");
+    ASSERT_FALSE(jpeg.isEmpty() || png.isEmpty());
     const QByteArray rtf =
         "{\\rtf1\\ansi a{\\pict\\pngblip\\picw30\\pich20\\picwgoal900\\pichgoal600"
         "\\picscalex50\\picscaley50 " +
