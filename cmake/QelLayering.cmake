@@ -2,8 +2,9 @@
 # includes only itself and the layers below it (platform < core < controls < framework <
 # client, modules):
 # - platform/ includes nothing from another project folder;
-# - headless core/ includes nothing from controls/ or above; its widget parts (widgets/
-#   folders and core/ui) may use controls/ and charts/, nothing from framework/ or above;
+# - headless core/ includes nothing from controls/, charts/ or above; its widget parts
+#   (widgets/ folders and core/ui) may use controls/ and charts/, nothing from framework/ or
+#   above;
 # - controls/ includes nothing from framework/ or above, framework/ nothing from client/ or
 #   modules/, client/ nothing from modules/;
 # - a module (modules/<name>/) includes its own folder, modules/shared/, the layers below
@@ -14,7 +15,9 @@
 #   platform/ and core/ only;
 # - the capture-device layer connectors/imaging/capture stands on Qt alone: it includes
 #   nothing from platform/, core/, controls/, framework/, client/, modules/ or the connector
-#   around it.
+#   around it;
+# - no include climbs with "../": every include names its path from the top of the tree, so
+#   the rules above see where it leads.
 # qel_check_layering(root) fails the configure step naming every offending line. The same
 # file runs as a script (cmake -DQEL_LAYERING_ROOT=dir -P QelLayering.cmake) for its test.
 
@@ -51,7 +54,7 @@ function(qel_layering_violations root out)
     elseif(f MATCHES "^core/(.*/)?widgets/" OR f MATCHES "^core/ui/")
       set(forbidden "${above_core}")
     elseif(f MATCHES "^core/")
-      set(forbidden "controls|${above_core}")
+      set(forbidden "controls|charts|${above_core}")
     elseif(f MATCHES "^controls/")
       set(forbidden "${above_core}")
     elseif(f MATCHES "^framework/")
@@ -66,7 +69,7 @@ function(qel_layering_violations root out)
       continue()
     endif()
     file(STRINGS ${root}/${f} lines
-      REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden})/")
+      REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]((${forbidden})/|([^\">]*/)?\\.\\./)")
     # The capture layer's own headers are the connectors/ includes it may use.
     list(FILTER lines EXCLUDE REGEX "[\"<]connectors/imaging/capture/")
     if(own)

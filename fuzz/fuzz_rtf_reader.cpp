@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as RTF: never crash and stay within the caps. Input that parses must
 // give its text and import into a document body; input that does not must leave the
-// document as it was.
+// document as it was. Seeds reach the tables (nested, merged, rows past their definition),
+// the pictures (hexadecimal and \bin data, metafile stand-ins) and fonts of several code
+// pages.
 #include "fuzz/offscreen_gui_app.h"
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_rtf.h"

@@ -161,7 +161,12 @@ constexpr int MaxXmlDepth = 64;
 class PartReader
 {
 public:
-    PartReader(const QByteArray &xml, const QString &part) : m_r(xml), m_part(part) {}
+    PartReader(const QByteArray &xml, const QString &part) : m_r(xml), m_part(part)
+    {
+        // Prefixes are not resolved: the readers match local names only, and parts whose
+        // writer forgot to declare a prefix ("r:id" without xmlns:r) are read all the same.
+        m_r.setNamespaceProcessing(false);
+    }
 
     // The next token; false at the end of the part or at the first fault (see failed()).
     // depth() counts the open elements, the one a start or end token names included.
@@ -223,19 +228,58 @@ private:
     bool m_popPending = false;
 };
 
-// Id -> target part of a relationships part (targets resolved against baseDir).
-bool readRels(const QByteArray &xml, const QString &part, const QString &baseDir,
-              std::map<QString, QString> &out, QString *error)
+// One relationship: the target part (resolved against the source's folder) and its type,
+// empty when the writer left it out.
+struct Rel {
+    QString target;
+    QString type;
+    // A type names what the target is by its last path segment ("/worksheet").
+    bool isType(QLatin1String last) const
+    {
+        return type.size() > last.size() && type.endsWith(last) &&
+               type.at(type.size() - last.size() - 1) == QLatin1Char('/');
+    }
+};
+using Rels = std::map<QString, Rel>;
+
+// Id -> relationship of a relationships part.
+bool readRels(const QByteArray &xml, const QString &part, const QString &baseDir, Rels &out,
+              QString *error)
 {
     PartReader pr(xml, part);
     while (pr.next()) {
         const auto a = pr.r().attributes();
         if (pr.isStart(QLatin1String("Relationship")) && out.size() < 100000 &&
             a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
-            out[a.value(QLatin1String("Id")).toString()] =
-                resolvePart(baseDir, a.value(QLatin1String("Target")).toString());
+            out[a.value(QLatin1String("Id")).toString()] = {
+                resolvePart(baseDir, a.value(QLatin1String("Target")).toString()),
+                a.value(QLatin1String("Type")).toString()};
     }
     return pr.finish(error);
+}
+
+// A sheet of workbook.xml whose part holds cells. Chart, macro and dialog sheets are not
+// worksheets; a relationship without a type is judged by the target's folder.
+bool isWorksheet(const Rel &rel)
+{
+    if (rel.target.isEmpty())
+        return false;
+    if (!rel.type.isEmpty())
+        return rel.isType(QLatin1String("worksheet"));
+    for (const char *folder : {"chartsheets/", "macrosheets/", "dialogsheets/"})
+        if (rel.target.contains(QLatin1String(folder)))
+            return false;
+    return true;
+}
+
+// A DrawingML drawing (the part that anchors pictures). Comments come with a legacy VML
+// drawing of their own, which is not read (and often not even well-formed XML).
+bool isDrawing(const Rel &rel)
+{
+    if (!rel.type.isEmpty())
+        return rel.isType(QLatin1String("drawing"));
+    return rel.target.contains(QLatin1String("drawings/")) &&
+           rel.target.endsWith(QLatin1String(".xml")) && !rel.target.contains("/_rels/");
 }
 
 // The texts of a shared-string part: every <t> of an <si>, phonetic runs left out.
@@ -414,9 +458,11 @@ bool readSheet(const QByteArray &xml, const QString &part, const QStringList &st
     return pr.finish(error);
 }
 
-// Picture anchors of a drawing part, with the pictures' bytes from the package.
-bool readDrawing(const QByteArray &xml, const QString &part, const std::map<QString, QString> &rels,
-                 const std::map<QString, QByteArray> &parts, TWorksheet &ws, QString *error)
+// Picture anchors of a drawing part, with the pictures' bytes from the package; a picture
+// whose bytes are not in the package is left out. At most `room` pictures.
+bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels,
+                 const std::map<QString, QByteArray> &parts, std::vector<TSheetPicture> &out,
+                 size_t room, QString *error)
 {
     PartReader pr(xml, part);
     TSheetPicture pic;
@@ -460,8 +506,8 @@ bool readDrawing(const QByteArray &xml, const QString &part, const std::map<QStr
                     if (attr.name() == QLatin1String("embed")) {
                         const auto it = rels.find(attr.value().toString());
                         if (it != rels.end()) {
-                            pic.FileName = it->second;
-                            const auto media = parts.find(it->second);
+                            pic.FileName = it->second.target;
+                            const auto media = parts.find(it->second.target);
                             if (media != parts.end())
                                 pic.Data = media->second;
                         }
@@ -487,13 +533,41 @@ bool readDrawing(const QByteArray &xml, const QString &part, const std::map<QStr
                 inFrom = false;
             } else if (name == QLatin1String("twoCellAnchor") ||
                        name == QLatin1String("oneCellAnchor")) {
-                if (isPic && ws.Pictures().size() < 10000)
-                    ws.AddPicture(pic);
+                if (isPic && !pic.Data.isEmpty() && out.size() < room)
+                    out.push_back(pic);
                 inAnchor = false;
             }
         }
     }
     return pr.finish(error);
+}
+
+// Pictures of a sheet: sheet -> drawing -> media. They are all a sheet's relationships are
+// read for, so a relationships or drawing part that is missing or broken costs that part's
+// pictures and never the workbook; the reader's bounds apply to these parts all the same.
+void readPictures(const QString &sheetPart, const std::map<QString, QByteArray> &parts,
+                  TWorksheet &ws)
+{
+    constexpr size_t MaxPictures = 10000;
+    const auto relsPart = [&](const QString &part, Rels &out) {
+        const QString name = relsOf(part);
+        const auto it = parts.find(name);
+        return it != parts.end() && readRels(it->second, name, dirOf(part), out, nullptr);
+    };
+    Rels sheetRels;
+    if (!relsPart(sheetPart, sheetRels))
+        return;
+    for (const auto &[id, rel] : sheetRels) {
+        const auto drawing = parts.find(rel.target);
+        Rels drawingRels;
+        std::vector<TSheetPicture> pictures;
+        if (!isDrawing(rel) || drawing == parts.end() || !relsPart(rel.target, drawingRels) ||
+            !readDrawing(drawing->second, rel.target, drawingRels, parts, pictures,
+                         MaxPictures - ws.Pictures().size(), nullptr))
+            continue;
+        for (const TSheetPicture &p : pictures)
+            ws.AddPicture(p);
+    }
 }
 
 // Cell values of a plain BIFF2 worksheet stream (as this system's direct export writes
@@ -765,20 +839,10 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
         return false;
     }
     // A part that is absent reads as empty; one that is present must read whole.
-    const auto rels = [&](const QString &name, const QString &baseDir,
-                          std::map<QString, QString> &out) {
-        const auto it = parts.find(name);
-        return it == parts.end() || readRels(it->second, name, baseDir, out, error);
-    };
-    const auto required = [&](const QString &name) -> const QByteArray * {
-        const auto it = parts.find(name);
-        if (it != parts.end())
-            return &it->second;
-        setError(error, QStringLiteral("工作簿缺少部件%1，不能读取").arg(name));
-        return nullptr;
-    };
-    std::map<QString, QString> wbRels;
-    if (!rels(QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl"), wbRels))
+    Rels wbRels;
+    const QString wbRelsName = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (const auto it = parts.find(wbRelsName);
+        it != parts.end() && !readRels(it->second, wbRelsName, QStringLiteral("xl"), wbRels, error))
         return false;
     QStringList strings;
     const QString sstName = QStringLiteral("xl/sharedStrings.xml");
@@ -786,6 +850,8 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
         sst != parts.end() && !readSharedStrings(sst->second, sstName, strings, error))
         return false;
 
+    // Sheets in the workbook's order; one without a worksheet part (no relationship, a chart,
+    // macro or dialog sheet) holds no cells and is passed over.
     std::vector<std::pair<QString, QString>> order; // name, part
     PartReader pr(wbIt->second, wbIt->first);
     while (pr.next()) {
@@ -793,11 +859,12 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
             continue;
         QString id;
         for (const auto &attr : pr.r().attributes())
-            if (attr.name() == QLatin1String("id"))
+            if (attr.name() == QLatin1String("id") && attr.prefix() != QLatin1String("xmlns"))
                 id = attr.value().toString();
-        const auto it = wbRels.find(id);
-        order.emplace_back(pr.r().attributes().value(QLatin1String("name")).toString(),
-                           it == wbRels.end() ? QString() : it->second);
+        const auto it = id.isEmpty() ? wbRels.end() : wbRels.find(id);
+        if (it != wbRels.end() && isWorksheet(it->second))
+            order.emplace_back(pr.r().attributes().value(QLatin1String("name")).toString(),
+                               it->second.target);
     }
     if (!pr.finish(error))
         return false;
@@ -809,26 +876,14 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
     Reading rd;
     for (const auto &[name, partName] : order) {
         auto ws = std::make_unique<TWorksheet>(name);
-        if (partName.isEmpty()) {
-            setError(error, QStringLiteral("工作表【%1】没有对应的部件，不能读取").arg(name));
+        const auto sheetXml = parts.find(partName);
+        if (sheetXml == parts.end()) {
+            setError(error, QStringLiteral("工作簿缺少部件%1，不能读取").arg(partName));
             return false;
         }
-        const QByteArray *sheetXml = required(partName);
-        if (!sheetXml || !readSheet(*sheetXml, partName, strings, *ws, rd, error))
+        if (!readSheet(sheetXml->second, partName, strings, *ws, rd, error))
             return false;
-        // Pictures: sheet -> drawing -> media.
-        std::map<QString, QString> sheetRels;
-        if (!rels(relsOf(partName), dirOf(partName), sheetRels))
-            return false;
-        for (const auto &[id, target] : sheetRels) {
-            if (!target.contains(QLatin1String("drawings/")) || target.contains("/_rels/"))
-                continue;
-            std::map<QString, QString> drawingRels;
-            const QByteArray *drawing = required(target);
-            if (!drawing || !rels(relsOf(target), dirOf(target), drawingRels) ||
-                !readDrawing(*drawing, target, drawingRels, parts, *ws, error))
-                return false;
-        }
+        readPictures(partName, parts, *ws);
         sheets.push_back(std::move(ws));
     }
     m_sheets = std::move(sheets);
@@ -849,8 +904,9 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
 {
     {
         QFile f(fileName);
+        // Open() checked the size; reading what is there reserves no more than that.
         if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("\x09\x00\x04\x00", 4))
-            return OpenBiff2(f.read(MaxFileBytes), error);
+            return OpenBiff2(f.readAll(), error);
     }
     const void *h = nullptr;
     if (freexl_open(fileName.toLocal8Bit().constData(), &h) != FREEXL_OK) {

@@ -7,11 +7,15 @@
 //
 // Rows and columns are 1-based as on a sheet. Readers of outside files bound what a file
 // can make them do: 256 MiB per file and package, 64 MiB per part, 20,000 parts, MaxCells
-// cells and shared texts, 64 levels of element nesting, no document type declarations; a
-// part that is not well-formed refuses the whole workbook (nothing is half read), and every
-// reason is worded for the user. Budget: a refused or accepted .xlsx of up to 3 MB reads in
-// under a second and within 200 MB on a 2020s desktop; the largest accepted parts (64 MiB)
-// take tens of seconds and about 1 GB, proportional to their size.
+// cells and shared texts, 64 levels of element nesting, no document type declarations. A
+// part that carries cells (the workbook, its relationships, shared texts, worksheets) and is
+// not well-formed refuses the whole workbook (nothing is half read), and every reason is
+// worded for the user; a drawing or picture part that is missing or broken costs only its
+// pictures. Parts the reader has no use for (comments and their VML drawings, charts,
+// styles) are never looked at, nor are sheets without cells (chart, macro, dialog sheets).
+// Budget: a refused or accepted .xlsx of up to 3 MB reads in under a second and within
+// 200 MB on a 2020s desktop; the largest accepted parts (64 MiB) take tens of seconds and
+// about 1 GB, proportional to their size.
 
 #include <QString>
 #include <QVariant>
@@ -151,8 +155,7 @@ QByteArray PngBytes(const QImage &img);
 // over the target, so a failure keeps the old file. `fill` adds the sheets (bytes it hands
 // to the workbook must live until this returns); a reason it sets abandons the file.
 bool WriteXlsxReplacing(const QString &fileName,
-                        const std::function<bool(lxw_workbook *, QString *)> &fill,
-                        QString *error);
+                        const std::function<bool(lxw_workbook *, QString *)> &fill, QString *error);
 
 // Shows or hides the grid lines of every sheet of a saved .xlsx in place, keeping every other
 // part as it is; false with the reason (the file left as it was) when it is no workbook.

@@ -492,38 +492,21 @@ QByteArray encode(QStringView text, bool *lossless)
     return out;
 }
 
-
-QString decode(const QByteArray &bytes)
+namespace
 {
-    return decode(bytes.constData(), bytes.size());
-}
-
-QString decode(const char *data, qsizetype size)
+// Bytes through a converter to UTF-16; an invalid or cut-off byte becomes "?".
+QString decodeWithIconv(iconv_t cd, const char *data, qsizetype size)
 {
-    if (isAscii(data, size))
-        return QString::fromLatin1(data, size);
-    if (DbcsTables *t = dbcsTables()) {
-        QString out(size, Qt::Uninitialized);
-        const qsizetype n = t->decode(data, size, reinterpret_cast<char16_t *>(out.data()));
-        if (n >= 0) {
-            out.truncate(n);
-            return out;
-        }
-    }
-    const QByteArray bytes = QByteArray::fromRawData(data, size);
-    Converters &c = converters();
-    if (c.fromAnsi == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
-    iconv(c.fromAnsi, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     QString out;
-    out.resize(bytes.size() + 4);
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = static_cast<size_t>(bytes.size());
+    out.resize(size * 2 + 4); // a byte may stand for two units (a base and a mark)
+    char *in = const_cast<char *>(data);
+    size_t inLeft = static_cast<size_t>(size);
     char *base = reinterpret_cast<char *>(out.data());
     char *dst = base;
     size_t outLeft = static_cast<size_t>(out.size()) * 2;
     while (inLeft > 0) {
-        size_t r = iconv(c.fromAnsi, &in, &inLeft, &dst, &outLeft);
+        size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
         if (r != static_cast<size_t>(-1))
             break;
         if (errno == EILSEQ || errno == EINVAL) {
@@ -542,6 +525,78 @@ QString decode(const char *data, qsizetype size)
     }
     out.resize((dst - base) / 2);
     return out;
+}
+} // namespace
+
+QString decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
+
+QString decode(const char *data, qsizetype size)
+{
+    if (isAscii(data, size))
+        return QString::fromLatin1(data, size);
+    if (DbcsTables *t = dbcsTables()) {
+        QString out(size, Qt::Uninitialized);
+        const qsizetype n = t->decode(data, size, reinterpret_cast<char16_t *>(out.data()));
+        if (n >= 0) {
+            out.truncate(n);
+            return out;
+        }
+    }
+    Converters &c = converters();
+    if (c.fromAnsi == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(data, size);
+    return decodeWithIconv(c.fromAnsi, data, size);
+}
+
+namespace
+{
+// Converters from code pages other than the one in use, per thread, by name (a name iconv
+// does not know is remembered as such). The answer is good until the next call.
+iconv_t fromCodePage(const QByteArray &name)
+{
+    struct Cache {
+        std::vector<std::pair<QByteArray, iconv_t>> open;
+        ~Cache()
+        {
+            for (auto &[n, cd] : open)
+                if (cd != reinterpret_cast<iconv_t>(-1))
+                    iconv_close(cd);
+        }
+    };
+    thread_local Cache cache;
+    const QByteArray key = name.toUpper();
+    for (const auto &[n, cd] : cache.open)
+        if (n == key)
+            return cd;
+    // A file names few code pages; past a handful the oldest converter makes room.
+    if (cache.open.size() >= 32) {
+        if (cache.open.front().second != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cache.open.front().second);
+        cache.open.erase(cache.open.begin());
+    }
+    const iconv_t cd = iconv_open("UTF-16LE", key.constData());
+    cache.open.emplace_back(key, cd);
+    return cd;
+}
+} // namespace
+
+bool knownCodePage(const QByteArray &name)
+{
+    return !name.isEmpty() && fromCodePage(name) != reinterpret_cast<iconv_t>(-1);
+}
+
+QString decodeFrom(const QByteArray &codePageName, const char *data, qsizetype size)
+{
+    if (isAscii(data, size) || codePageName.compare(codePage(), Qt::CaseInsensitive) == 0)
+        return decode(data, size);
+    const iconv_t cd =
+        codePageName.isEmpty() ? reinterpret_cast<iconv_t>(-1) : fromCodePage(codePageName);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return decode(data, size);
+    return decodeWithIconv(cd, data, size);
 }
 
 qsizetype encodedLength(QStringView text, bool *lossless)

@@ -26,6 +26,13 @@ QByteArray encode(QStringView text, bool *lossless);
 QString decode(const QByteArray &bytes);
 QString decode(const char *data, qsizetype size);
 
+// Bytes a file declares to be in another code page (an iconv name such as "CP1251"), as RTF
+// does per font; the code page in use when iconv does not know the name. Bytes that are not
+// valid there become "?".
+QString decodeFrom(const QByteArray &codePageName, const char *data, qsizetype size);
+// True when iconv can convert from the named code page.
+bool knownCodePage(const QByteArray &name);
+
 // The same in pieces, for writers that place the bytes themselves: the byte length (with
 // *lossless as encode answers it), then exactly that many bytes written to dst.
 qsizetype encodedLength(QStringView text, bool *lossless);

@@ -22,6 +22,15 @@ QString tempDir();
 // file or the part is missing.
 QByteArray zipPart(const QString &file, const QByteArray &part);
 
+// Every part of a zip package in order (name, unpacked bytes); empty for bytes that are no
+// zip. Fixtures change one part of a real writer's package with it.
+QList<QPair<QByteArray, QByteArray>> zipParts(const QByteArray &zip);
+
+// An .xlsx as libxlsxwriter writes it: one sheet of the given texts, row by row from A1,
+// with a cell comment on A1 (a clerk's note on an import template's header).
+QByteArray commentedWorkbook(const QString &sheet, const QList<QStringList> &rows,
+                             const QString &comment);
+
 // A zip package holding the named parts (name, bytes) in order, deflated; hostile fixtures
 // (deeply nested or broken workbook parts) are made with it.
 QByteArray zipBytes(const QList<QPair<QByteArray, QByteArray>> &parts);

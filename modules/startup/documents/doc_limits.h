@@ -16,7 +16,7 @@
 //   at every cap at once (8 M characters, 500,000 items, 20,000 cells).
 // - header and footer parts read alone (ReadPart): the QelPart* caps; well under a second.
 // - RTF (doc_rtf.h): QelRtfMaxBytes of input read in one pass; what it makes counts against
-//   the body's caps.
+//   the body's caps (tables against the table caps, pictures against the picture caps).
 // - pictures (doc_bitmap.h): sizes from the picture's header checked against the pixel caps
 //   before decoding.
 
@@ -73,6 +73,13 @@ constexpr int QelRtfMaxDepth = 100;
 constexpr qint64 QelRtfMaxBytes = 64LL * 1024 * 1024;
 constexpr int QelRtfMaxTableEntries = 4096; // fonts, colours
 constexpr int QelRtfMaxStyles = 4096;       // distinct text styles of one import
+// Tables in table cells, levels deep; cells nested deeper join the text of the deepest
+// level's cell. Qt lays a nested table out about twice for each level around it, so a cell d
+// levels deep counts 2^(d-1) cells against the cell caps (at this depth one cell counts 128).
+constexpr int QelRtfMaxTableDepth = 8;
+// Data bytes of one picture; a larger one is left out (its pixels also count against the
+// picture caps below).
+constexpr qint64 QelRtfMaxPictureBytes = 16LL * 1024 * 1024;
 
 // --- Pictures -----------------------------------------------------------------------------------
 // Each side, each picture, and all pictures of one load together (pixels).

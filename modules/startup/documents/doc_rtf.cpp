@@ -1,5 +1,6 @@
 #include "modules/startup/documents/doc_rtf.h"
 
+#include "modules/startup/documents/doc_bitmap.h"
 #include "platform/vcl/ansi_codec.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class RtfDest { Text, FontTable, ColorTable, Skip };
+enum class RtfDest { Text, FontTable, ColorTable, Picture, Skip };
 
 struct RtfChar {
     int font = -1;
@@ -22,11 +23,16 @@ struct RtfChar {
     bool italic = false;
     bool underline = false;
     int color = 0;  // colour table index; 0 is "auto"
+    // Associated bold and italic (\ab, \ai): some writers give double-byte text (\dbch) its
+    // bold and italic so.
+    bool doubleByte = false;
+    bool assocBold = false;
+    bool assocItalic = false;
 };
 
 struct RtfPara {
     TParaAlign align = TParaAlign::Left;
-    bool inTable = false;
+    int level = 0;  // table nesting (\intbl, \itapN); 0 outside tables
 };
 
 struct RtfState {
@@ -34,7 +40,62 @@ struct RtfState {
     RtfChar chr;
     RtfPara para;
     int uc = 1;
+    bool nestedRowProps = false;  // in \nesttableprops: the nested level's row definition
 };
+
+// What a font table entry says about the code page of text in that font.
+struct RtfFont {
+    QString name;
+    int charset = -1;
+    int codePage = 0;  // \cpgN
+};
+
+// A cell as a row definition declares it: \cellx and the cell words before it.
+struct RtfCellDef {
+    int right = 0;  // twips
+    int borders = 0;
+    int shading = 0;  // colour table index, 0 none
+    TCellVAlign vAlign = TCellVAlign::Top;
+    bool vMerged = false;  // \clvmrg: continues the cell above
+    bool hMerged = false;  // \clmrg: continues the cell before
+};
+
+struct RtfRowDef {
+    int left = 0;  // twips
+    std::vector<RtfCellDef> cells;
+    RtfCellDef next;     // the cell being declared
+    int borderSide = 0;  // the cell side the next border words describe
+};
+
+using RtfCellItems = std::vector<TBodyBlock>;
+
+struct RtfRow {
+    std::vector<RtfCellItems> cells;
+    RtfRowDef def;
+};
+
+// A table being read: its rows, the cells of the row being read and the items of its cell.
+struct RtfTable {
+    std::vector<RtfRow> rows;
+    std::vector<RtfCellItems> cells;
+    RtfCellItems items;
+};
+
+struct RtfPicture {
+    const char *format = nullptr;  // a format we read ("PNG", "JPEG"), else null
+    QByteArray data;
+    int high = -1;  // the high half of a byte whose low half is still to come
+    bool tooLarge = false;
+    int goalW = 0, goalH = 0;  // twips
+    int scaleX = 100, scaleY = 100;
+};
+
+// Twips per pixel at 96 dots per inch.
+constexpr int TwipsPerPixel = 15;
+// The width a cell gets that its row does not declare.
+constexpr int DefaultCellTwips = 1440;
+// Cell edges of different rows this close (twips) are one column edge.
+constexpr int EdgeSnapTwips = 20;
 
 // Destinations whose content is never text of the document.
 bool isSkippedDestination(const QByteArray &word)
@@ -45,11 +106,72 @@ bool isSkippedDestination(const QByteArray &word)
         "revtbl", "rsidtbl", "xmlnstbl", "pntext", "pntxta", "pntxtb", "template", "filetbl",
         "themedata", "colorschememapping", "datastore", "latentstyles", "pgdsctbl", "private",
         "generator", "userprops", "docvar", "fldinst", "bkmkstart", "bkmkend", "atnid",
-        "atnauthor", "comment", "objdata", "nonshppict", "macpict", "pmmetafile", "wmetafile",
-        "dibitmap", "wbitmap", "blipuid", "txe", "xe", "tc", "mmathPr"};
+        "atnauthor", "comment", "objdata", "nonshppict", "blipuid", "txe", "xe", "tc",
+        "mmathPr", "nonesttables", "picprop"};
     for (const char *w : words)
         if (word == w)
             return true;
+    return false;
+}
+
+// A border style word (\brdrs, \brdrdb, ...): not the width, colour, spacing or the sides of
+// paragraph borders.
+bool isBorderStyle(const QByteArray &w)
+{
+    static const char *const notStyles[] = {"brdrw", "brdrcf", "brdrsp", "brdrt", "brdrb",
+                                            "brdrl", "brdrr", "brdrbtw", "brdrbar", "brdrart",
+                                            "brdrnone", "brdrnil"};
+    if (!w.startsWith("brdr"))
+        return false;
+    for (const char *n : notStyles)
+        if (w == n)
+            return false;
+    return true;
+}
+
+// The iconv name of a Windows code page number; empty when iconv does not know it.
+QByteArray codePageName(int number)
+{
+    const QByteArray name = number == 10000   ? QByteArray("MACINTOSH")
+                            : number == 65001 ? QByteArray("UTF-8")
+                                              : "CP" + QByteArray::number(number);
+    return number > 0 && qel::ansi::knownCodePage(name) ? name : QByteArray();
+}
+
+// The code page of a font's character set; empty for the document's own (0 ANSI, 1 default,
+// 2 symbol and sets we do not know).
+QByteArray charsetCodePage(int charset)
+{
+    switch (charset) {
+    case 77: return "MACINTOSH";
+    case 128: return "CP932";
+    case 129: return "CP949";
+    case 130: return "JOHAB";
+    case 134: return "CP936";
+    case 136: return "CP950";
+    case 161: return "CP1253";
+    case 162: return "CP1254";
+    case 163: return "CP1258";
+    case 177: return "CP1255";
+    case 178: return "CP1256";
+    case 186: return "CP1257";
+    case 204: return "CP1251";
+    case 222: return "CP874";
+    case 238: return "CP1250";
+    case 255: return "CP437";
+    default: return QByteArray();
+    }
+}
+
+bool hasContent(const RtfCellItems &items)
+{
+    for (const TBodyBlock &b : items) {
+        if (b.table)
+            return true;
+        for (const TBodyRun &r : b.runs)
+            if (r.kind != TItemKind::Text || !r.text.isEmpty())
+                return true;
+    }
     return false;
 }
 
@@ -63,6 +185,7 @@ public:
         bool ok = parse() && m_error.isEmpty();
         if (ok) {
             finishParagraph(false);
+            sync(0);
             ok = m_error.isEmpty();
         }
         if (!ok) {
@@ -118,6 +241,8 @@ private:
                 m_stack.pop_back();
                 if (leaving == RtfDest::FontTable && m_state.dest != RtfDest::FontTable)
                     endFontEntry();
+                if (leaving == RtfDest::Picture && m_state.dest != RtfDest::Picture)
+                    finishPicture();
                 m_skip = 0;
                 m_groupStart = false;
                 if (m_stack.empty())
@@ -196,9 +321,22 @@ private:
         value = std::clamp<qint64>(negative ? -value : value, -2147483647LL, 2147483647LL);
         const int param = static_cast<int>(value);
         flushBytes();
+        if (word == "bin")
+            return binary(param);
         if (word != "u" && word != "uc")
             m_skip = 0;
         return controlWord(word, hasParam, param);
+    }
+
+    // \binN: N bytes of data follow as they are (braces and backslashes included).
+    bool binary(int count)
+    {
+        if (count < 0 || count > m_in.size() - m_pos)
+            return fail(QStringLiteral("RTF 数据不完整"));
+        if (m_state.dest == RtfDest::Picture)
+            pictureBytes(m_in.constData() + m_pos, count);
+        m_pos += count;
+        return true;
     }
 
     bool controlWord(const QByteArray &w, bool hasParam, int param)
@@ -212,13 +350,28 @@ private:
             m_state.dest = RtfDest::ColorTable;
             return true;
         }
-        if (w == "pict" || w == "shppict") {
-            leave(QStringLiteral("图片"));
-            m_state.dest = RtfDest::Skip;
+        if (m_state.dest == RtfDest::Picture)
+            return pictureWord(w, hasParam, param);
+        // A picture inside a skipped group is another picture's stand-in ({\nonshppict}).
+        if (w == "pict") {
+            if (m_state.dest != RtfDest::Skip) {
+                m_state.dest = RtfDest::Picture;
+                m_picture = RtfPicture{};
+            }
+            return true;
+        }
+        // Known ignorable destinations of the body: the picture of {\*\shppict}, the row
+        // definition of a nested table in {\*\nesttableprops}.
+        if (w == "shppict" || w == "nesttableprops") {
+            if (!m_stack.empty() && m_stack.back().dest == RtfDest::Text) {
+                m_state.dest = RtfDest::Text;
+                m_state.nestedRowProps = w == "nesttableprops";
+            }
             return true;
         }
         if (w == "object" || w == "shp" || w == "shpinst") {
-            leave(QStringLiteral("对象"));
+            if (m_state.dest != RtfDest::Skip)
+                leave(QStringLiteral("对象"));
             m_state.dest = RtfDest::Skip;
             return true;
         }
@@ -233,6 +386,10 @@ private:
             if (w == "f") {
                 endFontEntry();
                 m_fontNo = param;
+            } else if (w == "fcharset") {
+                m_font.charset = param;
+            } else if (w == "cpg") {
+                m_font.codePage = param;
             }
             return true;
         }
@@ -246,6 +403,8 @@ private:
                 m_rgb[2] = v, m_rgbSet = true;
             return true;
         }
+        if (tableWord(w, param))
+            return true;
         // Text.
         RtfChar &chr = m_state.chr;
         const bool on = !hasParam || param != 0;
@@ -273,6 +432,12 @@ private:
             chr.italic = on;
         } else if (w == "ul") {
             chr.underline = on;
+        } else if (w == "ab") {
+            chr.assocBold = on;
+        } else if (w == "ai") {
+            chr.assocItalic = on;
+        } else if (w == "dbch" || w == "loch" || w == "hich" || w == "ltrch" || w == "rtlch") {
+            chr.doubleByte = w == "dbch";
         } else if (w == "ulnone") {
             chr.underline = false;
         } else if (w == "fs") {
@@ -293,19 +458,392 @@ private:
             m_state.para.align = TParaAlign::Right;
         } else if (w == "qj") {
             m_state.para.align = TParaAlign::Justify;
-        } else if (w == "intbl" || (w == "itap" && param > 0)) {
-            m_state.para.inTable = true;
-            leave(QStringLiteral("表格"));
-        } else if (w == "trowd") {
-            leave(QStringLiteral("表格"));
         } else if (w == "deff") {
             m_defaultFont = param;
-        } else if (w == "cell" || w == "row" || w == "nestcell" || w == "nestrow") {
-            leave(QStringLiteral("表格"));
-            dropParagraph();
+        } else if (w == "ansicpg") {
+            if (const QByteArray name = codePageName(param); !name.isEmpty())
+                m_docCodePage = name;
+        } else if (w == "mac" || w == "pc" || w == "pca") {
+            m_docCodePage = w == "mac" ? "MACINTOSH" : w == "pc" ? "CP437" : "CP850";
         }
         return true;
     }
+
+    // --- Tables ---------------------------------------------------------------------------
+    // Paragraphs carry their nesting level (\intbl, \itapN); their items go into the cell
+    // being read of the table at that level, tables being opened and closed to match. \cell
+    // and \nestcell end a cell, \row and \nestrow a row. A row's cells are placed by the
+    // row definition (\trowd, \cellx and the cell words) last read for its level before the
+    // row ended: nested rows carry theirs in {\*\nesttableprops}, outer rows anywhere else.
+
+    int level() const
+    {
+        const int level = std::min(m_state.para.level, QelRtfMaxTableDepth);
+        // A row that has begun keeps its table open: cells written without \intbl stay in it.
+        for (size_t i = m_open.size(); i > size_t(level); --i)
+            if (!m_open[i - 1].cells.empty())
+                return static_cast<int>(i);
+        return level;
+    }
+
+    RtfRowDef &rowDef()
+    {
+        const int level = m_state.nestedRowProps ? std::max(2, this->level()) : 1;
+        return m_rowDefs[size_t(level)];
+    }
+
+    bool tableWord(const QByteArray &w, int param)
+    {
+        if (w == "intbl") {
+            m_state.para.level = std::max(m_state.para.level, 1);
+        } else if (w == "itap") {
+            m_state.para.level = std::clamp(param, 0, 1000);
+        } else if (w == "cell" || w == "nestcell" || w == "row" || w == "nestrow") {
+            const bool nested = w.startsWith("nest");
+            // Levels past the cap: their cells and rows read as paragraphs of the last one.
+            if (nested && m_state.para.level > QelRtfMaxTableDepth) {
+                leave(QStringLiteral("表格"));
+                paragraph();
+            } else if (w.endsWith("cell")) {
+                endCell(nested ? std::max(1, level()) : 1);
+            } else {
+                endRow(nested ? std::max(1, level()) : 1);
+            }
+        } else if (w == "trowd") {
+            rowDef() = RtfRowDef{};
+        } else if (w == "trleft") {
+            rowDef().left = std::clamp(param, -100000, 1000000);
+        } else if (w == "cellx") {
+            RtfRowDef &def = rowDef();
+            def.next.right = std::clamp(param, -100000, 1000000);
+            if (def.cells.size() < size_t(QelBodyMaxTableCols))
+                def.cells.push_back(def.next);
+            def.next = RtfCellDef{};
+            def.borderSide = 0;
+        } else if (w == "clvmrg") {
+            rowDef().next.vMerged = true;
+        } else if (w == "clmrg") {
+            rowDef().next.hMerged = true;
+        } else if (w == "clvertalt" || w == "clvertalc" || w == "clvertalb") {
+            rowDef().next.vAlign = w == "clvertalc"   ? TCellVAlign::Middle
+                                   : w == "clvertalb" ? TCellVAlign::Bottom
+                                                      : TCellVAlign::Top;
+        } else if (w == "clcbpat") {
+            rowDef().next.shading = param;
+        } else if (w == "clbrdrt" || w == "clbrdrl" || w == "clbrdrb" || w == "clbrdrr") {
+            rowDef().borderSide = w == "clbrdrt"   ? cbTop
+                                  : w == "clbrdrl" ? cbLeft
+                                  : w == "clbrdrb" ? cbBottom
+                                                   : cbRight;
+        } else if (w.startsWith("trbrdr") || w == "brdrt" || w == "brdrb" || w == "brdrl" ||
+                   w == "brdrr" || w == "box") {
+            rowDef().borderSide = 0;  // borders of rows or paragraphs, not of cells
+        } else if (w == "brdrnone" || w == "brdrnil") {
+            RtfRowDef &def = rowDef();
+            def.next.borders &= ~def.borderSide;
+        } else if (isBorderStyle(w)) {
+            RtfRowDef &def = rowDef();
+            def.next.borders |= def.borderSide;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Items go to the body (level 0) or the open cell of the table at that level.
+    RtfCellItems &items() { return m_open.empty() ? m_blocks : m_open.back().items; }
+
+    // Opens and closes tables until the innermost open one is at that level; the paragraph
+    // being read ends first where it was.
+    void sync(int level)
+    {
+        if (m_open.size() == size_t(level))
+            return;
+        finishParagraph(false);
+        while (m_open.size() > size_t(level) && m_error.isEmpty())
+            closeTable();
+        while (m_open.size() < size_t(level))
+            m_open.emplace_back();
+    }
+
+    void endCell(int level)
+    {
+        sync(level);
+        finishParagraph(true);  // the cell mark ends the cell's last paragraph
+        if (++m_cellMarks > QelBodyLimits.cells) {
+            fail(QStringLiteral("RTF 的表格单元格过多（超过%1个）").arg(QelBodyLimits.cells));
+            return;
+        }
+        RtfTable &table = m_open.back();
+        if (table.cells.size() >= size_t(QelBodyMaxTableCols)) {
+            fail(QStringLiteral("RTF 的表格过大：一行超过%1个单元格").arg(QelBodyMaxTableCols));
+            return;
+        }
+        table.cells.push_back(std::move(table.items));
+        table.items.clear();
+    }
+
+    void endRow(int level)
+    {
+        sync(level);
+        // Items after the last cell mark make a cell of their own.
+        if (!m_current.runs.empty() || !m_open.back().items.empty())
+            endCell(level);
+        RtfTable &table = m_open.back();
+        if (table.cells.empty() || !m_error.isEmpty())
+            return;
+        if (table.rows.size() >= size_t(QelBodyMaxTableRows)) {
+            fail(QStringLiteral("RTF 的表格过大：超过%1行").arg(QelBodyMaxTableRows));
+            return;
+        }
+        table.rows.push_back({std::move(table.cells), m_rowDefs[size_t(level)]});
+        table.cells.clear();
+    }
+
+    // Ends the innermost open table (an unfinished cell or row counts as one) and adds it to
+    // the items of the level below.
+    void closeTable()
+    {
+        const int level = static_cast<int>(m_open.size());
+        RtfTable t = std::move(m_open.back());
+        m_open.pop_back();
+        if (!t.items.empty())
+            t.cells.push_back(std::move(t.items));
+        if (!t.cells.empty())
+            t.rows.push_back({std::move(t.cells), m_rowDefs[size_t(level)]});
+        if (t.rows.empty())
+            return;
+        TBodyBlock block;
+        block.table = buildTable(t.rows, level);
+        if (block.table)
+            items().push_back(std::move(block));
+    }
+
+    // The grid of a table at that nesting level: every cell edge of every row is a column edge
+    // (edges a few twips apart are one), and a cell spans the columns between its edges. Cells
+    // a row holds past its definition (some writers leave them) are dropped when empty and get
+    // a width of their own otherwise; a row without a definition has cells of one inch. Merged
+    // cells (\clvmrg, \clmrg) join the cell they continue.
+    std::unique_ptr<TBodyTable> buildTable(std::vector<RtfRow> &rows, int level)
+    {
+        struct Edges {
+            int left, right;
+        };
+        std::vector<std::vector<Edges>> edges(rows.size());
+        std::vector<int> xs;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            RtfRow &row = rows[r];
+            const std::vector<RtfCellDef> &defs = row.def.cells;
+            while (!defs.empty() && row.cells.size() > defs.size() &&
+                   !hasContent(row.cells.back()))
+                row.cells.pop_back();
+            int x = row.def.left;
+            for (size_t i = 0; i < row.cells.size(); ++i) {
+                int right = i < defs.size() ? defs[i].right : 0;
+                if (right <= x)
+                    right = x + DefaultCellTwips;
+                edges[r].push_back({x, right});
+                xs.push_back(x);
+                xs.push_back(right);
+                x = right;
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        std::vector<int> grid;
+        for (int x : xs)
+            if (grid.empty() || x > grid.back() + EdgeSnapTwips)
+                grid.push_back(x);
+        const auto column = [&](int x) {
+            return static_cast<int>(std::upper_bound(grid.begin(), grid.end(), x) - grid.begin()) -
+                   1;
+        };
+        int cols = static_cast<int>(grid.size()) - 1;
+        // Each cell's first column and the column after it.
+        std::vector<std::vector<std::pair<int, int>>> spans(rows.size());
+        bool fits = cols >= 1 && cols <= QelBodyMaxTableCols;
+        for (size_t r = 0; fits && r < rows.size(); ++r) {
+            int from = 0;
+            for (const Edges &e : edges[r]) {
+                const int start = std::max(column(e.left), from);
+                from = std::max(column(e.right), start + 1);
+                spans[r].push_back({start, from});
+            }
+            fits = from <= cols;
+        }
+        if (!fits) {
+            // Edges that do not make a grid: one column a cell, the last cell of a row
+            // spanning what is left.
+            cols = 0;
+            for (const RtfRow &row : rows)
+                cols = std::max(cols, static_cast<int>(row.cells.size()));
+            for (size_t r = 0; r < rows.size(); ++r) {
+                spans[r].clear();
+                const int n = static_cast<int>(rows[r].cells.size());
+                for (int i = 0; i < n; ++i)
+                    spans[r].push_back({i, i + 1 == n ? cols : i + 1});
+            }
+        }
+        const qint64 rowCount = static_cast<qint64>(rows.size());
+        if (rowCount > QelBodyMaxTableRows || cols > QelBodyMaxTableCols ||
+            rowCount * cols > QelBodyMaxTableCells) {
+            fail(QStringLiteral("RTF 的表格过大：%1行%2列").arg(rowCount).arg(cols));
+            return nullptr;
+        }
+        // Nested cells count for the layouts they cost (doc_limits.h).
+        m_gridCells += (rowCount * cols) << (level - 1);
+        if (m_gridCells > QelBodyLimits.cells) {
+            fail(QStringLiteral("RTF 的表格单元格过多（超过%1个）").arg(QelBodyLimits.cells));
+            return nullptr;
+        }
+
+        auto table = std::make_unique<TBodyTable>();
+        table->rows = static_cast<int>(rowCount);
+        table->cols = cols;
+        std::vector<TBodyCell> &cells = table->cells;
+        std::vector<int> owner(size_t(rowCount * cols), -1);  // the cell covering each slot
+        const auto cover = [&](int r, int from, int to, int cell) {
+            for (int c = from; c < to; ++c)
+                owner[size_t(r) * cols + c] = cell;
+        };
+        const auto join = [](TBodyCell &into, RtfCellItems &from) {
+            if (hasContent(from))
+                for (TBodyBlock &b : from)
+                    into.blocks.push_back(std::move(b));
+        };
+        for (int r = 0; r < rowCount; ++r) {
+            RtfRow &row = rows[size_t(r)];
+            int previous = -1;
+            for (size_t i = 0; i < row.cells.size(); ++i) {
+                const auto [start, end] = spans[size_t(r)][i];
+                const RtfCellDef def = i < row.def.cells.size() ? row.def.cells[i] : RtfCellDef{};
+                if (def.vMerged && r > 0) {
+                    const int above = owner[size_t(r - 1) * cols + start];
+                    if (above >= 0) {
+                        TBodyCell &c = cells[size_t(above)];
+                        if (c.column == start && c.colSpan == end - start &&
+                            c.row + c.rowSpan == r) {
+                            ++c.rowSpan;
+                            cover(r, start, end, above);
+                            join(c, row.cells[i]);
+                            previous = above;
+                            continue;
+                        }
+                    }
+                }
+                if (def.hMerged && previous >= 0) {
+                    TBodyCell &c = cells[size_t(previous)];
+                    if (c.row == r && c.rowSpan == 1 && c.column + c.colSpan == start) {
+                        c.colSpan = end - c.column;
+                        cover(r, start, end, previous);
+                        join(c, row.cells[i]);
+                        continue;
+                    }
+                }
+                TBodyCell cell;
+                cell.row = r;
+                cell.column = start;
+                cell.colSpan = end - start;
+                const Edges &e = edges[size_t(r)][i];
+                cell.info.bestWidth = std::clamp((e.right - e.left) / TwipsPerPixel, 1, 100000);
+                cell.info.visibleBorders = def.borders;
+                cell.info.vAlign = def.vAlign;
+                if (def.shading > 0 && def.shading < static_cast<int>(m_colors.size()))
+                    cell.info.color = m_colors[size_t(def.shading)];
+                cell.blocks = std::move(row.cells[i]);
+                previous = static_cast<int>(cells.size());
+                cover(r, start, end, previous);
+                cells.push_back(std::move(cell));
+            }
+        }
+        return table;
+    }
+
+    // --- Pictures -------------------------------------------------------------------------
+
+    bool pictureWord(const QByteArray &w, bool hasParam, int param)
+    {
+        RtfPicture &p = m_picture;
+        if (w == "pngblip") {
+            p.format = "PNG";
+        } else if (w == "jpegblip") {
+            p.format = "JPEG";
+        } else if (w == "emfblip" || w == "wmetafile" || w == "macpict" || w == "pmmetafile" ||
+                   w == "dibitmap" || w == "wbitmap") {
+            p.format = nullptr;  // metafiles and device bitmaps are not read
+        } else if (w == "picwgoal") {
+            p.goalW = std::clamp(param, 0, 1000000);
+        } else if (w == "pichgoal") {
+            p.goalH = std::clamp(param, 0, 1000000);
+        } else if (w == "picscalex" && hasParam) {
+            p.scaleX = std::clamp(param, 1, 1000);
+        } else if (w == "picscaley" && hasParam) {
+            p.scaleY = std::clamp(param, 1, 1000);
+        } else if (isSkippedDestination(w)) {
+            m_state.dest = RtfDest::Skip;  // {\*\blipuid}, {\*\picprop}
+        }
+        return true;
+    }
+
+    void pictureBytes(const char *data, qsizetype n)
+    {
+        RtfPicture &p = m_picture;
+        if (p.tooLarge || p.data.size() + n > QelRtfMaxPictureBytes) {
+            p.tooLarge = true;
+            return;
+        }
+        p.data.append(data, n);
+    }
+
+    // Hexadecimal digits of the picture's data.
+    void pictureDigit(uchar c)
+    {
+        const int v = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (v < 0)
+            return;
+        RtfPicture &p = m_picture;
+        if (p.high < 0) {
+            p.high = v;
+            return;
+        }
+        const char byte = static_cast<char>(p.high << 4 | v);
+        p.high = -1;
+        pictureBytes(&byte, 1);
+    }
+
+    // A PNG or JPEG picture becomes a picture item at its shown size (its pixels checked
+    // against the picture caps first); any other picture is left out and named.
+    void finishPicture()
+    {
+        const RtfPicture p = std::move(m_picture);
+        m_picture = RtfPicture{};
+        if (m_state.dest != RtfDest::Text)
+            return;
+        QImage image;
+        if (!p.format || p.tooLarge || p.data.isEmpty() ||
+            !ReadDocPicture(p.data, p.format, m_pixelBudget, image)) {
+            leave(QStringLiteral("图片"));
+            return;
+        }
+        const auto shown = [](int goal, int scale, int pixels) {
+            const qint64 v = qint64(goal) * scale / 100 / TwipsPerPixel;
+            return static_cast<int>(std::clamp<qint64>(goal > 0 && v > 0 ? v : pixels, 1, 32767));
+        };
+        TBodyRun run;
+        run.kind = TItemKind::Picture;
+        run.w = shown(p.goalW, p.scaleX, image.width());
+        run.h = shown(p.goalH, p.scaleY, image.height());
+        run.image = std::move(image);
+        if (!startItem(false))
+            return;
+        run.style = styleOf(m_state.chr);
+        m_current.runs.push_back(std::move(run));
+        m_current.paraNo = paraOf(m_state.para);
+    }
+
+    // --- Text -----------------------------------------------------------------------------
 
     void leave(const QString &what)
     {
@@ -341,6 +879,7 @@ private:
         }
         switch (m_state.dest) {
         case RtfDest::Skip: return;
+        case RtfDest::Picture: pictureDigit(b); return;
         case RtfDest::ColorTable:
             if (b == ';') {
                 if (m_colors.size() < QelRtfMaxTableEntries)
@@ -361,11 +900,26 @@ private:
         }
     }
 
+    // The code page of bytes in a font: its \cpg, else its character set, else the
+    // document's \ansicpg (empty: the system's).
+    QByteArray codePageOf(const RtfFont &font) const
+    {
+        QByteArray cp = codePageName(font.codePage);
+        if (cp.isEmpty())
+            cp = charsetCodePage(font.charset);
+        return cp.isEmpty() ? m_docCodePage : cp;
+    }
+
+    // Bytes of text (\'hh and plain ones) in the current font's code page; the bytes of a
+    // double-byte character are read together, whether written as \'hh or as they are.
     void flushBytes()
     {
         if (m_bytes.isEmpty())
             return;
-        const QString text = qel::ansi::decode(m_bytes);
+        const int font = m_state.chr.font >= 0 ? m_state.chr.font : m_defaultFont;
+        const QString text =
+            qel::ansi::decodeFrom(codePageOf(m_fonts.value(font)), m_bytes.constData(),
+                                  m_bytes.size());
         m_bytes.clear();
         appendText(text);
     }
@@ -374,10 +928,12 @@ private:
     {
         if (m_fontNo < 0)
             return;
-        QString name = m_fontName + qel::ansi::decode(m_fontBytes);
-        name = name.trimmed().left(64);
-        if (!name.isEmpty() && (m_fonts.contains(m_fontNo) || m_fonts.size() < QelRtfMaxTableEntries))
-            m_fonts.insert(m_fontNo, name);
+        const QString bytes =
+            qel::ansi::decodeFrom(codePageOf(m_font), m_fontBytes.constData(), m_fontBytes.size());
+        m_font.name = (m_fontName + bytes).trimmed().left(64);
+        if (m_fonts.contains(m_fontNo) || m_fonts.size() < QelRtfMaxTableEntries)
+            m_fonts.insert(m_fontNo, m_font);
+        m_font = RtfFont{};
         m_fontBytes.clear();
         m_fontName.clear();
         m_fontNo = -1;
@@ -386,12 +942,16 @@ private:
     int styleOf(const RtfChar &c)
     {
         TTextStyle s;
-        s.fontName = m_fonts.value(c.font >= 0 ? c.font : m_defaultFont, QStringLiteral("宋体"));
+        s.fontName = m_fonts.value(c.font >= 0 ? c.font : m_defaultFont).name;
+        if (s.fontName.isEmpty())
+            s.fontName = QStringLiteral("宋体");
         s.size = std::max(1, (c.halfPoints + 1) / 2);
         s.color = c.color > 0 && c.color < static_cast<int>(m_colors.size()) ? m_colors[c.color]
                                                                             : clWindowText;
-        s.fontStyle = (c.bold ? fsBold : 0) | (c.italic ? fsItalic : 0) |
-                      (c.underline ? fsUnderline : 0);
+        const bool bold = c.bold || (c.doubleByte && c.assocBold);
+        const bool italic = c.italic || (c.doubleByte && c.assocItalic);
+        s.fontStyle =
+            (bold ? fsBold : 0) | (italic ? fsItalic : 0) | (c.underline ? fsUnderline : 0);
         const auto it = m_styleIndex.constFind(s);
         if (it != m_styleIndex.constEnd())
             return *it;
@@ -431,18 +991,28 @@ private:
         return true;
     }
 
+    // Before an item joins the paragraph being read: the paragraph goes where its first item
+    // is (a change of level ends the one before), and the item counts.
+    bool startItem(bool joinsRun, qint64 chars = 0)
+    {
+        if (m_current.runs.empty() || m_open.size() != size_t(level())) {
+            sync(level());
+            joinsRun = false;
+        }
+        return m_error.isEmpty() && countText(chars, !joinsRun);
+    }
+
     void appendText(const QString &text)
     {
         if (text.isEmpty() || m_state.dest != RtfDest::Text)
             return;
-        if (m_state.para.inTable)
-            return;
         const int style = styleOf(m_state.chr);
         std::vector<TBodyRun> &runs = m_current.runs;
-        const bool join =
+        bool join =
             !runs.empty() && runs.back().kind == TItemKind::Text && runs.back().style == style;
-        if (!countText(text.size(), !join))
+        if (!startItem(join, text.size()))
             return;
+        join = join && !runs.empty();
         if (join) {
             runs.back().text += text;
         } else {
@@ -468,15 +1038,13 @@ private:
     {
         if (m_state.dest != RtfDest::Text)
             return;
-        if (m_state.para.inTable) {
-            dropParagraph();
-            return;
-        }
+        if (m_current.runs.empty())
+            sync(level());
         finishParagraph(true);
     }
 
-    void dropParagraph() { m_current = TBodyBlock{}; }
-
+    // Ends the paragraph being read into the items of the innermost open table's cell (or
+    // the body); an empty one only when always.
     void finishParagraph(bool always)
     {
         if (m_current.runs.empty()) {
@@ -488,7 +1056,7 @@ private:
             fail(QStringLiteral("RTF 的段落过多（超过%1段）").arg(QelBodyLimits.paragraphs));
             return;
         }
-        m_blocks.push_back(std::move(m_current));
+        items().push_back(std::move(m_current));
         m_current = TBodyBlock{};
     }
 
@@ -501,15 +1069,24 @@ private:
     int m_skip = 0;
     char16_t m_high = 0;
     QByteArray m_bytes;
-    // Tables.
-    QHash<int, QString> m_fonts;
+    // Fonts, colours and code pages.
+    QHash<int, RtfFont> m_fonts;
     int m_defaultFont = 0;
     int m_fontNo = -1;
+    RtfFont m_font;
     QByteArray m_fontBytes;
     QString m_fontName;
+    QByteArray m_docCodePage;
     std::vector<TColor> m_colors;
     int m_rgb[3] = {0, 0, 0};
     bool m_rgbSet = false;
+    // Tables and pictures.
+    std::vector<RtfTable> m_open;  // [0] is level 1
+    RtfRowDef m_rowDefs[QelRtfMaxTableDepth + 1];
+    qint64 m_cellMarks = 0;
+    qint64 m_gridCells = 0;
+    RtfPicture m_picture;
+    qint64 m_pixelBudget = QelMaxLoadPixels;
     // Output.
     std::vector<TTextStyle> m_styles;
     QHash<TTextStyle, int> m_styleIndex;
@@ -522,6 +1099,37 @@ private:
     TBodyBlock m_current;
     QStringList m_leftOut;
 };
+
+// Plain text of items: paragraphs on lines, a table row on a line with its cells apart by
+// tabs (a cell of several paragraphs breaks the line).
+void textOf(const std::vector<TBodyBlock> &blocks, QStringList &lines)
+{
+    for (const TBodyBlock &b : blocks) {
+        if (!b.table) {
+            QString line;
+            for (const TBodyRun &r : b.runs)
+                line += r.text;
+            lines.append(line);
+            continue;
+        }
+        int row = -1;
+        QStringList cells;
+        for (const TBodyCell &c : b.table->cells) {
+            if (c.row != row && row >= 0) {
+                lines.append(cells.join(QLatin1Char('\t')));
+                cells.clear();
+            }
+            row = c.row;
+            QStringList cellLines;
+            textOf(c.blocks, cellLines);
+            while (!cellLines.isEmpty() && cellLines.constLast().isEmpty())
+                cellLines.removeLast();
+            cells.append(cellLines.join(QLatin1String("\r\n")));
+        }
+        if (row >= 0)
+            lines.append(cells.join(QLatin1Char('\t')));
+    }
+}
 
 }  // namespace
 
@@ -536,12 +1144,7 @@ bool RtfToText(const QByteArray &bytes, QString &text, QString *error)
     if (!ParseRtf(bytes, tree, nullptr, error))
         return false;
     QStringList lines;
-    for (const TBodyBlock &b : tree.parts[0].blocks) {
-        QString line;
-        for (const TBodyRun &r : b.runs)
-            line += r.text;
-        lines.append(line);
-    }
+    textOf(tree.parts[0].blocks, lines);
     text = lines.join(QLatin1String("\r\n"));
     return true;
 }
@@ -569,6 +1172,9 @@ bool LoadRtfBody(TQelDocument &doc, const QByteArray &bytes)
         c.setBlockFormat(doc.paraFormat(body, 0));
         TQelDocument::setEmptyRunFormat(c, doc.runFormat(body, 0));
         InsertFragment(doc, c, tree);
+        // Column widths from the cells' widths, as a loaded document gets them; while the
+        // layout waits, so that many tables are laid out once rather than once a table.
+        doc.applyTableLocks(body);
     }
     d->setUndoRedoEnabled(true);
     d->setModified(false);

@@ -1,10 +1,15 @@
+#include "fuzz/workbook_parts.h"
 #include "platform/excel/biff2_writer.h"
 #include "platform/excel/workbook.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -217,8 +222,9 @@ TEST(Workbook, InlineAndSharedStringsJoinTheirRuns)
     EXPECT_EQ(wb.Sheet(1)->Text(1, 4), "2");
 }
 
-// Deep nesting in any part is refused with a reason, quickly and without recursion (100,000
-// levels of runs in one inline string once ended the process).
+// Deep nesting in any part that carries cells is refused with a reason, quickly and without
+// recursion (100,000 levels of runs in one inline string once ended the process); in a
+// drawing it costs the pictures (below).
 TEST(Workbook, DeepNestingIsRefusedInEveryPart)
 {
     const int deep = 100000;
@@ -243,15 +249,6 @@ TEST(Workbook, DeepNestingIsRefusedInEveryPart)
          package("<worksheet><sheetData><row><c><v>" + nested("<v>", "</v>", deep, "1") +
                  "</v></c></row></sheetData></worksheet>"),
          "xl/worksheets/sheet1.xml"},
-        {"drawing",
-         package(
-             okSheet, {},
-             {{"xl/worksheets/_rels/sheet1.xml.rels",
-               "<Relationships><Relationship Id=\"d\" Target=\"../drawings/drawing1.xml\"/>"
-               "</Relationships>"},
-              {"xl/drawings/drawing1.xml",
-               "<wsDr>" + nested("<twoCellAnchor>", "</twoCellAnchor>", deep, {}) + "</wsDr>"}}),
-         "xl/drawings/drawing1.xml"},
     };
     for (const auto &c : cases) {
         TWorkbook wb;
@@ -324,4 +321,192 @@ TEST(Workbook, BrokenPartsRefuseTheWorkbook)
     TWorkbook wb;
     ASSERT_TRUE(wb.OpenXlsx(package(good, strings)));
     EXPECT_EQ(wb.Sheet(1)->UsedRows(), 100);
+}
+
+namespace
+{
+
+// A package with one part changed (empty bytes remove it) or a text of a part replaced.
+QByteArray changed(const QByteArray &zip, const QByteArray &part, const QByteArray &bytes)
+{
+    QList<QPair<QByteArray, QByteArray>> parts;
+    for (const auto &p : qeltest::zipParts(zip))
+        if (p.first != part)
+            parts.append(p);
+        else if (!bytes.isEmpty())
+            parts.append({part, bytes});
+    return qeltest::zipBytes(parts);
+}
+
+QByteArray replaced(const QByteArray &zip, const QByteArray &part, const QByteArray &from,
+                    const QByteArray &to)
+{
+    QByteArray bytes;
+    for (const auto &p : qeltest::zipParts(zip))
+        if (p.first == part)
+            bytes = p.second;
+    EXPECT_TRUE(bytes.contains(from)) << part.toStdString() << " lacks " << from.toStdString();
+    return changed(zip, part, bytes.replace(from, to));
+}
+
+// Opens bytes as a file, through the call the import windows make.
+bool openFile(TWorkbook &wb, const QByteArray &bytes, QString *error)
+{
+    const QString file = qeltest::tempDir() + "/book.xlsx";
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return wb.Open(file, error);
+}
+
+} // namespace
+
+// A cell comment brings a VML drawing (not read; Excel's often leaves <br> open) and a
+// comments part; sheets workbook.xml lists without cells are passed over. Each file holds
+// what a real writer made, with at most one part changed.
+TEST(Workbook, CommentsAndSheetsWithoutCellsDoNotStopTheCells)
+{
+    const QList<QStringList> rows{{"*科室编码", "科室名称"}, {"D01", "内科"}, {"D02", "外科"}};
+    const QByteArray written = qeltest::commentedWorkbook("科室", rows, "编码必填");
+    ASSERT_FALSE(written.isEmpty());
+    const QByteArray vml = "xl/drawings/vmlDrawing1.vml";
+    const QByteArray wbXml = "xl/workbook.xml";
+    const QByteArray sheetEntry = "<sheet name=\"科室\" sheetId=\"1\" r:id=\"rId1\"/>";
+    const QByteArray chartRel =
+        "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/chartsheet\" Target=\"chartsheets/sheet1.xml\"/></Relationships>";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"as libxlsxwriter wrote it", written},
+        {"<br> left open in the VML",
+         replaced(written, vml, "<div style=\"text-align:left\"></div>",
+                  "<div style=\"text-align:left\"><font face=\"宋体\">编码必填<br></font></div>")},
+        {"VML part missing", changed(written, vml, {})},
+        {"sheet with an empty relationship id",
+         replaced(written, wbXml, sheetEntry,
+                  sheetEntry + "<sheet name=\"空\" sheetId=\"2\" r:id=\"\"/>")},
+        {"sheet without a relationship id",
+         replaced(written, wbXml, sheetEntry, "<sheet name=\"无\" sheetId=\"2\"/>" + sheetEntry)},
+        {"chart sheet",
+         replaced(replaced(written, wbXml, sheetEntry,
+                           "<sheet name=\"图表\" sheetId=\"2\" r:id=\"rId9\"/>" + sheetEntry),
+                  "xl/_rels/workbook.xml.rels", "</Relationships>", chartRel)},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        ASSERT_TRUE(openFile(wb, c.bytes, &error)) << c.name << ": " << error.toStdString();
+        ASSERT_EQ(wb.Count(), 1) << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Name(), "科室") << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "*科室编码") << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(3, 2), "外科") << c.name;
+    }
+}
+
+// Pictures are all a sheet's relationships and drawings are read for: a drawing, picture or
+// relationships part that is missing, broken or nested past the reader's bound costs those
+// pictures and never the cells.
+TEST(Workbook, BrokenDrawingsCostOnlyTheirPictures)
+{
+    const QString dir = qeltest::tempDir();
+    TWorkbook book;
+    book.Sheet(1)->SetText(1, 1, "检验结果");
+    book.Sheet(1)->AddPicture({picture(dir), {}, 3, 2, 0, 0, 40, 20});
+    ASSERT_TRUE(book.SaveAs(dir + "/pictures.xlsx"));
+    QFile f(dir + "/pictures.xlsx");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    const QByteArray drawing = "xl/drawings/drawing1.xml";
+    const QByteArray drawingXml = qeltest::zipPart(dir + "/pictures.xlsx", drawing);
+    ASSERT_FALSE(drawingXml.isEmpty());
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        size_t pictures;
+    } cases[] = {
+        {"as written", written, 1},
+        {"drawing cut short", changed(written, drawing, drawingXml.left(drawingXml.size() / 2)), 0},
+        {"drawing nested too deep",
+         changed(written, drawing,
+                 "<wsDr>" + nested("<twoCellAnchor>", "</twoCellAnchor>", 100000, {}) + "</wsDr>"),
+         0},
+        {"drawing missing", changed(written, drawing, {}), 0},
+        {"picture missing", changed(written, "xl/media/image1.png", {}), 0},
+        {"drawing relationships broken",
+         changed(written, "xl/drawings/_rels/drawing1.xml.rels", "<Relationships><Rel"), 0},
+        {"sheet relationships broken",
+         changed(written, "xl/worksheets/_rels/sheet1.xml.rels", "<Relationships><Rel"), 0},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        ASSERT_TRUE(openFile(wb, c.bytes, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "检验结果") << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Pictures().size(), c.pictures) << c.name;
+    }
+}
+
+// The workbook fuzz target's seeds open with their cells, except the ones made broken on
+// purpose, which are refused with a reason: the fuzzer starts from inputs that get as far as
+// the cell, picture and merge readers.
+TEST(Workbook, FuzzSeedsOpenUnlessBrokenOnPurpose)
+{
+    const QStringList broken{"broken_mid_sheet.txt",   "cut_shared_strings.txt",
+                             "deep_inline_string.txt", "deep_shared_string.txt",
+                             "deep_sheet.txt",         "entity_sheet.txt"};
+    const QDir dir(qeltest::sourcePath("fuzz/seeds/fuzz_workbook"));
+    const QStringList seeds = dir.entryList(QDir::Files);
+    ASSERT_GE(seeds.size(), broken.size() + 3);
+    for (const QString &name : seeds) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = f.readAll();
+        TWorkbook wb;
+        QString error;
+        const bool opened = bytes.startsWith('<')    ? wb.OpenXlsx(ZipWorkbookParts(bytes), &error)
+                            : bytes.startsWith("PK") ? wb.OpenXlsx(bytes, &error)
+                                                     : wb.OpenBiff2(bytes, &error);
+        if (broken.contains(name)) {
+            EXPECT_FALSE(opened) << name.toStdString();
+            EXPECT_FALSE(error.isEmpty()) << name.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(opened) << name.toStdString() << ": " << error.toStdString();
+        EXPECT_FALSE(wb.Sheet(1)->Cells().empty()) << name.toStdString();
+    }
+    // The project's own small package, whose sheet uses "r:id" without declaring "r".
+    TWorkbook small;
+    ASSERT_TRUE(small.Open(dir.filePath("small.xlsx")));
+    EXPECT_EQ(small.Sheet(1)->Text(1, 2), "2.5");
+    EXPECT_EQ(small.Sheet(1)->Text(2, 2), "x");
+    EXPECT_EQ(small.Sheet(1)->Merges().size(), 1u);
+}
+
+// Opens the file with the address space limited to what the process holds and 64 MiB more;
+// ends the process with 0 when the first cell reads "ab".
+[[noreturn]] void openWithLittleAddressSpace(const QString &file)
+{
+    long pages = 0;
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+        std::_Exit(2);
+    std::fclose(statm);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const rlimit tight{limit, limit};
+    setrlimit(RLIMIT_AS, &tight);
+    TWorkbook wb;
+    std::_Exit(wb.Open(file) && wb.Sheet(1)->Text(1, 1) == "ab" ? 0 : 1);
+}
+
+// A plain BIFF2 workbook (the direct export's .xls) is read into as much memory as it has
+// bytes: it opens where the address space leaves far less than the 256 MiB file cap (strict
+// overcommit, a ulimit).
+TEST(Workbook, PlainBiff2OpensInLittleAddressSpace)
+{
+    EXPECT_EXIT(
+        openWithLittleAddressSpace(qeltest::sourcePath("fuzz/seeds/fuzz_workbook/small.xls")),
+        ::testing::ExitedWithCode(0), "");
 }

@@ -114,6 +114,40 @@ TEST(AnsiCodec, CodePageIsASetting)
     EXPECT_EQ(qel::ansi::encode("张"), QByteArray("\xd5\xc5"));
 }
 
+// Bytes a file says are in another code page: read in that one, whatever the site's is; an
+// unknown name reads in the site's, bytes invalid there become "?".
+TEST(AnsiCodec, BytesOfANamedCodePage)
+{
+    const struct {
+        const char *codePage;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"CP1251", "\xc0\xed\xe0\xeb\xe8\xe7", QStringLiteral("Анализ")},
+        {"cp1252", "prost\xe1tica \xfc", QStringLiteral("prostática ü")},
+        {"CP950", "\xc0\xcb\xc5\xe7", QStringLiteral("檢驗")},
+        {"CP936", "\xd6\xd0\xce\xc4", QStringLiteral("中文")},
+        {"CP932", "\x82\xa0x\x82", QStringLiteral("あx?")},
+        {"NO-SUCH-CODEPAGE", "\xd6\xd0", QStringLiteral("中")},
+        {"", "\xd6\xd0", QStringLiteral("中")},
+    };
+    for (const char *site : {"CP936", "CP1252"}) {
+        ASSERT_TRUE(qel::ansi::setCodePage(site));
+        for (const auto &c : cases) {
+            if (!*c.codePage || QByteArray(c.codePage) == "NO-SUCH-CODEPAGE") {
+                if (QByteArray(site) != "CP936")
+                    continue; // the site's own code page reads these
+            }
+            EXPECT_EQ(qel::ansi::decodeFrom(c.codePage, c.bytes.constData(), c.bytes.size()),
+                      c.text)
+                << c.codePage << " on " << site;
+        }
+    }
+    ASSERT_TRUE(qel::ansi::setCodePage("CP936"));
+    EXPECT_TRUE(qel::ansi::knownCodePage("CP1258"));
+    EXPECT_FALSE(qel::ansi::knownCodePage("NO-SUCH-CODEPAGE"));
+}
+
 TEST(AnsiCodec, ByteLengthFollowsTheCodePage)
 {
     // Byte lengths are learnt per character; a new code page must not reuse them.

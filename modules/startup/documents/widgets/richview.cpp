@@ -147,10 +147,14 @@ bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
         pageSetupChanged();
         ::CheckSameName(doc);
         ::CheckFieldTextStyle(doc);
-        for (QTextTable *table : doc.tables(activePart())) {
-            TTableInfo info = doc.tableInfo(table);
-            info.borderWidth = 0;
-            doc.setTableInfo(table, info);
+        {
+            // Laid out once afterwards, not once a table.
+            TDocLayoutPause pause(doc.document(activePart()));
+            for (QTextTable *table : doc.tables(activePart())) {
+                TTableInfo info = doc.tableInfo(table);
+                info.borderWidth = 0;
+                doc.setTableInfo(table, info);
+            }
         }
         m_activeFieldName.clear();
         m_shown.clear();

@@ -474,6 +474,26 @@ TEST_F(ImportWindow, HostileWorkbooksAreRefusedWhole)
     EXPECT_EQ(f->SG->GetValue(QStringLiteral("name"), QString(), 50), "科51");
 }
 
+// A clerk's template with a note on a header cell: libxlsxwriter writes the note as Excel
+// does (a comments part and a VML drawing), and "导入" brings its rows all the same.
+TEST_F(ImportWindow, TemplateWithACellCommentImports)
+{
+    TfInitImp *f = open();
+    ASSERT_NE(f, nullptr);
+    chooseType(f, QStringLiteral("科室"));
+    chosenFile = qeltest::tempDir() + QStringLiteral("/commented.xlsx");
+    QFile out(chosenFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(qeltest::commentedWorkbook(
+        QStringLiteral("科室"), {{"*科室编码", "科室名称"}, {"K01", "骨科"}, {"K02", "眼科"}},
+        QStringLiteral("编码不能重复")));
+    out.close();
+    clickAction(f, f->ac_import);
+    ASSERT_EQ(f->SG->GetUseRowCount(), 3) << hints.join('\n').toStdString();
+    EXPECT_EQ(f->SG->GetValue(QStringLiteral("name"), QString(), 1), "骨科");
+    EXPECT_EQ(f->SG->GetValue(QStringLiteral("name"), QString(), 2), "眼科");
+}
+
 TEST_F(ImportWindow, SearchDeleteAndErrorLines)
 {
     TfInitImp *f = open();

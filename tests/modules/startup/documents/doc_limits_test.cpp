@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -187,4 +188,106 @@ TEST(DocLimits, HostileShapesLoadWhole)
         SCOPED_TRACE(c.name);
         c.load();
     }
+}
+
+namespace
+{
+
+// A PNG file's first bytes declaring a picture of the given size (its data never comes).
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    auto crc32 = [](const QByteArray &bytes) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (char ch : bytes) {
+            crc ^= static_cast<uchar>(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const QByteArray ihdr =
+        "IHDR" + be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr));
+}
+
+} // namespace
+
+// Tables and pictures are ways for RTF to make the import build much from few bytes: rows,
+// cells and grids count against the body's table caps and are refused past them; tables
+// nested past their cap and rows of ever other cell edges still bring their text; a picture
+// past the pixel caps is left out before it is decoded.
+TEST(DocLimits, RtfTablesAndPicturesStayWithinTheCaps)
+{
+    const QByteArray cells100 = "\\intbl " + QByteArray("a\\cell ").repeated(100) + "\\row ";
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        const char *reason;
+    } refused[] = {
+        {"rows",
+         "{\\rtf1 " + QByteArray("\\intbl a\\cell\\row ").repeated(QelBodyMaxTableRows + 1) + "}",
+         "表格过大"},
+        {"cells of a row",
+         "{\\rtf1 \\intbl " + QByteArray("a\\cell ").repeated(QelBodyMaxTableCols + 1) + "\\row}",
+         "表格过大"},
+        {"a grid past a table's cells",
+         "{\\rtf1 " + cells100.repeated(QelBodyMaxTableCells / 100 + 1) + "}", "表格过大"},
+        {"cells of all tables",
+         "{\\rtf1 " +
+             (cells100.repeated(QelBodyMaxTableCells / 100) + "\\pard\\par ")
+                 .repeated(QelBodyMaxCells / QelBodyMaxTableCells + 1) +
+             "}",
+         "单元格过多"},
+        // Layout time doubles with each level of nesting: deep cells count for more.
+        {"nested cells",
+         "{\\rtf1 " +
+             QByteArray("\\pard\\intbl\\itap" + QByteArray::number(QelRtfMaxTableDepth) +
+                        " a\\nestcell\\nestrow\\pard\\par ")
+                 .repeated(QelBodyMaxCells >> (QelRtfMaxTableDepth - 1)) +
+             "}",
+         "单元格过多"},
+        {"\\bin past the end", "{\\rtf1 a{\\pict\\pngblip\\bin99 ab}}", "不完整"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        ASSERT_TRUE(e.load(QStringLiteral("原有内容")));
+        TMemoryStream s(c.rtf);
+        EXPECT_FALSE(e.view.QelLoadRTF(s));
+        EXPECT_TRUE(e.view.QelLastError().contains(QString::fromUtf8(c.reason)))
+            << e.view.QelLastError().toStdString();
+        EXPECT_EQ(e.text(), QStringLiteral("原有内容"));
+    }
+
+    Editor e;
+    auto load = [&](const QByteArray &rtf) {
+        TMemoryStream s(rtf);
+        EXPECT_TRUE(e.view.QelLoadRTF(s)) << e.view.QelLastError().toStdString();
+        return e.view.document().tables(TDocPartKind::Body);
+    };
+    // Cells 40 levels deep: tables down to the cap, their text in its deepest cell.
+    QVector<QTextTable *> tables =
+        load("{\\rtf1 \\pard\\intbl\\itap40 deep\\nestcell\\nestrow\\pard after\\par}");
+    EXPECT_EQ(tables.size(), QelRtfMaxTableDepth);
+    EXPECT_EQ(e.view.document().tables(TDocPartKind::Body).size(), QelRtfMaxTableDepth);
+    EXPECT_TRUE(e.text().contains(QStringLiteral("deep")) &&
+                e.text().endsWith(QStringLiteral("after")));
+    // 150 rows of one cell, each with edges of its own: a column between every two edges
+    // would pass the caps, one column a cell does not.
+    QByteArray staggered = "{\\rtf1 ";
+    for (int r = 1; r <= 150; ++r)
+        staggered += "\\trowd\\trleft" + QByteArray::number(r * 30) + "\\cellx" +
+                     QByteArray::number(5000 + r * 30) + "\\intbl c\\cell\\row ";
+    tables = load(staggered + "}");
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0]->rows(), 150);
+    EXPECT_EQ(tables[0]->columns(), 1);
+    // A picture declaring 20,000 x 20,000 pixels.
+    load("{\\rtf1 a{\\pict\\pngblip " + pngHeader(20000, 20000).toHex() + "}b\\par}");
+    EXPECT_EQ(e.text(), QStringLiteral("ab"));
 }

@@ -6,6 +6,7 @@
 #include "tests/modules/startup/documents/doc_test_util.h"
 #include "tests/modules/startup/documents/editor_test_util.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
@@ -291,24 +292,41 @@ void collectLog(QtMsgType, const QMessageLogContext &, const QString &msg)
 {
     logged << msg;
 }
-}  // namespace
 
-TEST(RichviewRtf, ImportsTextStylesAndChineseAndLeavesTablesOut)
+// The text of a table cell, its paragraphs on lines.
+QString cellText(const QTextTable *t, int row, int column)
 {
-    Editor e;
-    TMemoryStream header = longDocument(1);
-    ASSERT_TRUE(e.view.QelLoadDoc(header));
-    TMemoryStream rtf(doctest::fixture(QStringLiteral("simple.rtf")));
-    ASSERT_GT(rtf.Size(), 0);
+    const QTextTableCell cell = t->cellAt(row, column);
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+// Loads RTF as the document window's import does; the lines it logged.
+QStringList importRtf(Editor &e, const QByteArray &bytes)
+{
+    TMemoryStream rtf(bytes);
     logged.clear();
     const QtMessageHandler old = qInstallMessageHandler(collectLog);
     const bool ok = e.view.QelLoadRTF(rtf);
     qInstallMessageHandler(old);
-    ASSERT_TRUE(ok) << e.view.QelLastError().toStdString();
-    EXPECT_EQ(e.text(), QStringLiteral("Plain bold 中文 and 病历 text\nCentered red\nafter table"));
-    ASSERT_EQ(logged.size(), 1) << logged.join('|').toStdString();
-    EXPECT_TRUE(logged[0].contains(QStringLiteral("表格")) && logged[0].contains(QStringLiteral("图片")))
-        << logged[0].toStdString();
+    EXPECT_TRUE(ok) << e.view.QelLastError().toStdString();
+    return logged;
+}
+}  // namespace
+
+TEST(RichviewRtf, ImportsTextStylesChineseAndTables)
+{
+    Editor e;
+    TMemoryStream header = longDocument(1);
+    ASSERT_TRUE(e.view.QelLoadDoc(header));
+    const QStringList log = importRtf(e, doctest::fixture(QStringLiteral("simple.rtf")));
+    EXPECT_EQ(e.text(), QStringLiteral("Plain bold 中文 and 病历 text\nCentered red\ncell one\n"
+                                       "cell two\nafter table"));
+    // The metafile picture is all that is left out.
+    ASSERT_EQ(log.size(), 1) << log.join('|').toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("图片")) && !log[0].contains(QStringLiteral("表格")))
+        << log[0].toStdString();
 
     const TQelDocument &doc = e.view.document();
     auto styleOf = [&](const QString &text) {
@@ -327,8 +345,265 @@ TEST(RichviewRtf, ImportsTextStylesAndChineseAndLeavesTablesOut)
     const QTextBlock centered = e.body()->findBlock(e.posOf(QStringLiteral("Centered")));
     EXPECT_EQ(doc.paraStyles(TDocPartKind::Body)[centered.blockFormat().intProperty(qeldoc::ParaNo)].align,
               TParaAlign::Center);
+    const QVector<QTextTable *> tables = doc.tables(TDocPartKind::Body);
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0]->rows(), 1);
+    EXPECT_EQ(tables[0]->columns(), 2);
+    EXPECT_EQ(cellText(tables[0], 0, 1), QStringLiteral("cell two"));
+    EXPECT_EQ(doc.tableInfo(tables[0]).borderWidth, 0) << "the import hides outer borders";
     EXPECT_EQ(doc.document(TDocPartKind::Header)->toPlainText(), QStringLiteral("某某医院 住院病历"))
         << "the header stays";
+}
+
+// Tables as other programs write them arrive as the body's tables: rows, cells with their
+// formatted text, merged cells and nested tables, and the PNG picture beside them.
+TEST(RichviewRtf, TablesOfOtherWritersArriveWhole)
+{
+    // LibreOffice 7.4 Writer's own RTF (soffice --convert-to rtf of a page with a lab table:
+    // bold and italic cells, a cell two columns wide, one two rows high, a nested table, and
+    // a PNG picture with its metafile stand-in). LibreOffice puts the nested table into the
+    // row's first cell and ends that row with one cell mark more than it declares.
+    {
+        SCOPED_TRACE("LibreOffice");
+        Editor e;
+        const QByteArray rtf = doctest::fixture(QStringLiteral("libreoffice_tables.rtf"));
+        ASSERT_FALSE(rtf.isEmpty());
+        EXPECT_EQ(importRtf(e, rtf), QStringList()) << "nothing is left out";
+        const TQelDocument &doc = e.view.document();
+        const QVector<QTextTable *> tables = doc.tables(TDocPartKind::Body);
+        ASSERT_EQ(tables.size(), 2);
+        QTextTable *t = tables[0];
+        ASSERT_EQ(t->rows(), 6);
+        ASSERT_EQ(t->columns(), 3);
+        EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("项目"));
+        EXPECT_EQ(cellText(t, 1, 2), QStringLiteral("ng/ml"));
+        auto styleAt = [&](const QString &text) {
+            const int style = doc.itemAtPosition(TDocPartKind::Body, e.posOf(text)).styleNo;
+            return doc.textStyles(TDocPartKind::Body)[style];
+        };
+        EXPECT_EQ(styleAt(QStringLiteral("结果")).fontStyle, fsBold);
+        EXPECT_EQ(styleAt(QStringLiteral("4,2")).fontStyle, fsItalic);
+        EXPECT_EQ(t->cellAt(2, 0).columnSpan(), 2);
+        EXPECT_EQ(cellText(t, 2, 0), QStringLiteral("Hiperplasia prostática"));
+        EXPECT_EQ(t->cellAt(3, 0).rowSpan(), 2);
+        EXPECT_EQ(cellText(t, 3, 0), QStringLiteral("血常规"));
+        EXPECT_EQ(cellText(t, 4, 1), QStringLiteral("RBC"));
+        EXPECT_EQ(cellText(t, 5, 2), QStringLiteral("末"));
+        QTextTable *nested = tables[1];
+        EXPECT_EQ(nested->parentFrame(), t);
+        ASSERT_EQ(nested->rows(), 2);
+        ASSERT_EQ(nested->columns(), 2);
+        EXPECT_EQ(cellText(nested, 1, 1), QStringLiteral("b2"));
+        for (QTextTable *table : tables)
+            EXPECT_EQ(doc.tableInfo(table).borderWidth, 0);
+        const QTextCharFormat picture =
+            e.body()
+                ->find(QString(QChar::ObjectReplacementCharacter), e.posOf(QStringLiteral("图片")))
+                .charFormat();
+        ASSERT_TRUE(picture.isImageFormat());
+        EXPECT_EQ(picture.toImageFormat().width(), 8);
+        EXPECT_EQ(picture.toImageFormat().height(), 4);
+        QString text;
+        ASSERT_TRUE(RtfToText(rtf, text));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("检验报告\r\n项目\t结果\t单位\r\n"
+                                                   "PSA\t4,2\tng/ml\r\n"
+                                                   "Hiperplasia prostática\t备注\r\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\na1\tb1\r\na2\tb2\t\t末\r\n")));
+    }
+    // What Word writes for a nested table: the inner cells at \itap2 closed by \nestcell,
+    // their row definition in {\*\nesttableprops}, a stand-in paragraph in {\nonesttables} for
+    // readers without nesting, the outer row's definition again before \row; cell text in
+    // fonts of other character sets under \ansicpg1252, a shaded cell.
+    {
+        SCOPED_TRACE("Word");
+        Editor e;
+        const QByteArray outerRow =
+            "\\trowd \\irow0\\irowband0\\lastrow \\ltrrow\\ts11\\trgaph108\\trleft-108"
+            "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 "
+            "\\trbrdrr\\brdrs\\brdrw10 \\clvertalt\\clbrdrt\\brdrs\\brdrw10 "
+            "\\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 "
+            "\\cltxlrtb\\clftsWidth3\\clwWidth2000\\clshdrawnil \\cellx1892\\clvertalc"
+            "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+            "\\clbrdrr\\brdrs\\brdrw10 \\clcbpat2\\cltxlrtb\\clftsWidth3\\clwWidth4000"
+            "\\clshdrawnil \\cellx5892";
+        const QByteArray rtf =
+            "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\deflang1033"
+            "\\deflangfe2052{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2"
+            "{\\*\\panose 02020603050405020304}Times New Roman;}"
+            "{\\f40\\fbidi \\froman\\fcharset204\\fprq2 Times New Roman Cyr;}}"
+            "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green255\\blue0;}"
+            "{\\*\\generator Microsoft Word 11.0.0000;}\\viewkind1\\viewscale100\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\itap0 \\rtlch\\fcs1 \\af0\\afs24 "
+            "\\ltrch\\fcs0 \\fs24\\lang1033\\loch\\f0\\hich\\af0\\dbch\\af13 "
+            "{\\insrsid1 Befund}{\\insrsid1 \\par }\r\n" +
+            outerRow +
+            "\r\n\\pard\\plain \\ltrpar\\ql \\intbl\\itap1 \\fs24\\loch\\f0 {\\b\\f40\\lang1049 "
+            "\\'c0\\'ed\\'e0\\'eb\\'e8\\'e7}{\\insrsid1 \\cell }\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\intbl\\itap1 \\fs24\\loch\\f0 {\\insrsid1 Prost\\'e1tica "
+            "\\'fc}{\\insrsid1 \\par }\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\intbl\\itap2 \\fs24 "
+            "{\\insrsid1 PSA\\nestcell 4,2\\nestcell }\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\intbl\\itap2 {\\insrsid1 {\\*\\nesttableprops\\trowd "
+            "\\irow0\\irowband0\\lastrow \\ltrrow\\trgaph108\\trleft-108 \\clvertalt"
+            "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\cellx1600\\clvertalt"
+            "\\clbrdrt\\brdrs\\brdrw10 \\cellx3200\\nestrow}{\\nonesttables \\par }}\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\intbl\\itap1 {\\insrsid1 \\cell }\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\intbl\\itap1 {\\insrsid1 " +
+            outerRow +
+            "\\row }\r\n"
+            "\\pard\\plain \\ltrpar\\ql \\itap0 {\\insrsid1 Ende\\par }}";
+        EXPECT_EQ(importRtf(e, rtf), QStringList());
+        const TQelDocument &doc = e.view.document();
+        const QVector<QTextTable *> tables = doc.tables(TDocPartKind::Body);
+        ASSERT_EQ(tables.size(), 2);
+        ASSERT_EQ(tables[0]->rows(), 1);
+        ASSERT_EQ(tables[0]->columns(), 2);
+        EXPECT_EQ(cellText(tables[0], 0, 0), QStringLiteral("Анализ"));
+        EXPECT_EQ(doc.cellInfo(tables[0], 0, 1).color, RGBColor(255, 255, 0));
+        EXPECT_EQ(doc.cellInfo(tables[0], 0, 1).vAlign, TCellVAlign::Middle);
+        EXPECT_EQ(doc.cellInfo(tables[0], 0, 0).visibleBorders, int(cbAll));
+        EXPECT_EQ(doc.cellInfo(tables[0], 0, 0).bestWidth, 2000 / 15);
+        EXPECT_EQ(tables[1]->parentFrame(), tables[0]);
+        EXPECT_EQ(cellText(tables[1], 0, 1), QStringLiteral("4,2"));
+        EXPECT_EQ(doc.cellInfo(tables[1], 0, 0).visibleBorders, int(cbTop | cbBottom));
+        QString text;
+        ASSERT_TRUE(RtfToText(rtf, text));
+        EXPECT_EQ(text, QStringLiteral("Befund\r\nАнализ\tProstática ü\r\nPSA\t4,2\r\nEnde"));
+    }
+    // Google Docs: no fallback bytes after \u (\uc0), a table of two rows.
+    {
+        SCOPED_TRACE("Google Docs");
+        Editor e;
+        importRtf(e, "{\\rtf1\\ansi\\ansicpg1252\\uc0\\deff0"
+                     "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+                     "\\pard\\plain{\\f0\\fs22 R\\u233 sultats}\\par"
+                     "\\trowd\\trgaph108\\clbrdrb\\brdrs\\cellx4680\\clbrdrb\\brdrs\\cellx9360"
+                     "\\pard\\intbl{\\f0 H\\u233 moglobine}\\cell"
+                     "\\pard\\intbl{\\f0 13,5 g/dl}\\cell\\row"
+                     "\\trowd\\trgaph108\\cellx4680\\cellx9360"
+                     "\\pard\\intbl{\\f0 Leucocytes}\\cell\\pard\\intbl{\\f0 6,1}\\cell\\row"
+                     "\\pard\\plain{\\f0 Fin}\\par}");
+        const QVector<QTextTable *> tables = e.view.document().tables(TDocPartKind::Body);
+        ASSERT_EQ(tables.size(), 1);
+        EXPECT_EQ(tables[0]->rows(), 2);
+        EXPECT_EQ(cellText(tables[0], 0, 0), QStringLiteral("Hémoglobine"));
+        EXPECT_EQ(cellText(tables[0], 1, 1), QStringLiteral("6,1"));
+        EXPECT_EQ(e.text(),
+                  QStringLiteral("Résultats\nHémoglobine\n13,5 g/dl\nLeucocytes\n6,1\nFin"));
+    }
+}
+
+// \'hh bytes are in the code page of the font they are written in (\fcharset, \cpg), else of
+// the document (\ansicpg), else of the system, whatever the system's code page is.
+TEST(RichviewRtf, BytesAreReadInTheirFontsCodePage)
+{
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        // WordPad: Chinese in a GB2312 font under the Western document code page.
+        {"WordPad",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033"
+         "{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}"
+         "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+         "\r\n{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+         "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Diagnosis: "
+         "\\f1\\'c7\\'b0\\'c1\\'d0\\'cf\\'d9\\'d4\\'f6\\'c9\\'fa\\f0\\par\r\n}\r\n",
+         QStringLiteral("Diagnosis: 前列腺增生")},
+        // WordPad, Traditional Chinese: a trail byte that is a letter comes as it is.
+        {"WordPad Big5",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset136 \\'b7s\\'b2\\'d3"
+         "\\'a9\\'fa\\'c5\\'e9;}}\\f0\\'c0\\'cb\\'c5\\'e7\\par}",
+         QStringLiteral("檢驗")},
+        // TextEdit: accented letters as \'hh under \ansicpg1252, a paragraph ended by "\".
+        {"TextEdit",
+         "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2709\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl"
+         "\\f0\\fswiss\\fcharset0 Helvetica;}\n{\\colortbl;\\red255\\green255\\blue255;}\n"
+         "{\\*\\expandedcolortbl;;}\n\\paperw11900\\paperh16840\\margl1440\\margr1440"
+         "\\vieww11520\\viewh8400\\viewkind0\n"
+         "\\pard\\tx566\\tx1133\\pardirnatural\\partightenfactor0\n\n\\f0\\fs24 \\cf0 Hiperplasia "
+         "prost\\'e1tica benigna\\\n\\'fc}",
+         QStringLiteral("Hiperplasia prostática benigna\nü")},
+        // Word, Russian: a Cyrillic font under \ansicpg1251, a Western one beside it.
+        {"Word cp1251",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}"
+         "{\\f1\\fswiss\\fcharset0 Arial;}}\\pard\\plain\\f0 \\'c0\\'ed\\'e0\\'eb\\'e8\\'e7 "
+         "\\'ea\\'f0\\'ee\\'e2\\'e8\\f1  \\'e0\\par}",
+         QStringLiteral("Анализ крови а")},
+        // Fonts of other sets, and \cpg naming the code page itself.
+        {"Greek, Turkish, Central European",
+         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset161 A;}{\\f1\\fcharset162 B;}"
+         "{\\f2\\fcharset0\\cpg1250 C;}}\\f0\\'d8\\'f5\\'f7\\'de \\f1\\'c7i\\'f0dem "
+         "\\f2\\'8elu\\'9dou\\'e8k\\'fd\\par}",
+         QStringLiteral("Ψυχή Çiğdem Žluťoučký")},
+        // No code page named at all: the system's.
+        {"system code page", "{\\rtf1\\ansi{\\fonttbl{\\f0 A;}}\\f0 \\'d6\\'d0\\'ce\\'c4\\par}",
+         QStringLiteral("中文")},
+    };
+    const QByteArray site = qel::ansi::codePage();
+    for (const char *system : {"CP936", "CP1252"}) {
+        ASSERT_TRUE(qel::ansi::setCodePage(system));
+        for (const auto &c : cases) {
+            const bool systemCase = QByteArray(c.name) == "system code page";
+            if (systemCase && QByteArray(system) != "CP936")
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " on " + system);
+            Editor e;
+            importRtf(e, c.rtf);
+            EXPECT_EQ(e.text(), c.text);
+            QString text;
+            ASSERT_TRUE(RtfToText(c.rtf, text));
+            EXPECT_EQ(text, QString(c.text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+        }
+    }
+    qel::ansi::setCodePage(site);
+}
+
+// PNG and JPEG pictures arrive at their shown size (\picwgoal, \picscalex), their data as
+// hexadecimal digits or \bin bytes; metafiles and objects are named as left out.
+TEST(RichviewRtf, PngAndJpegPicturesArrive)
+{
+    QImage blue(30, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    auto encoded = [&](const char *format) {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        blue.save(&b, format);
+        return bytes;
+    };
+    const QByteArray jpeg = encoded("JPEG");
+    const QByteArray png = encoded("PNG");
+    ASSERT_FALSE(jpeg.isEmpty() || png.isEmpty());
+    const QByteArray rtf =
+        "{\\rtf1\\ansi a{\\pict\\pngblip\\picw30\\pich20\\picwgoal900\\pichgoal600"
+        "\\picscalex50\\picscaley50 " +
+        png.toHex() + "}b{\\pict\\jpegblip\\picw30\\pich20 \\bin" +
+        QByteArray::number(jpeg.size()) + " " + jpeg +
+        "}c{\\pict\\wmetafile8\\picw30\\pich20 0100090000}"
+        "{\\object\\objemb{\\*\\objclass Excel.Sheet.8}{\\*\\objdata 0102}}\\par}";
+    Editor e;
+    const QStringList log = importRtf(e, rtf);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("图片")) && log[0].contains(QStringLiteral("对象")))
+        << log[0].toStdString();
+    QList<QTextImageFormat> pictures;
+    for (QTextBlock b = e.body()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures << it.fragment().charFormat().toImageFormat();
+    ASSERT_EQ(pictures.size(), 2);
+    // 900 twips at 50 %.
+    EXPECT_EQ(QSizeF(pictures[0].width(), pictures[0].height()), QSizeF(30, 20));
+    EXPECT_EQ(QSizeF(pictures[1].width(), pictures[1].height()), QSizeF(30, 20));
+    const QImage shown = e.body()->resource(QTextDocument::ImageResource, QUrl(pictures[1].name()))
+                             .value<QImage>();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(qBlue(shown.pixel(15, 10)), 200);
+    EXPECT_LT(qRed(shown.pixel(15, 10)), 60);
+    EXPECT_EQ(e.text().remove(QChar::ObjectReplacementCharacter), QStringLiteral("abc"));
 }
 
 TEST(RichviewRtf, MalformedRtfChangesNothing)

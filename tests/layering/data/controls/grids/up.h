@@ -1,0 +1,3 @@
+#pragma once
+#include "controls/skin/skin_data.h"
+#include "../../framework/qel_form.h"

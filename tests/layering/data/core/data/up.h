@@ -1,0 +1,3 @@
+#pragma once
+#include "core/text/text_utils.h"
+#include "charts/dicom_image.h"
