@@ -50,6 +50,21 @@ protected:
             else
                 ++requests;
         });
+        // The peer can be made unreachable after a number of requests (-1: never).
+        qel::pay::httpHooks().allowUrl = [this](const QUrl &u, QString &reason) {
+            if (u.host() != QLatin1String("127.0.0.1")) {
+                ADD_FAILURE() << "request bound elsewhere: " << u.toString().toStdString();
+                reason = QStringLiteral("refused by the test");
+                return false;
+            }
+            if (reachable == 0) {
+                reason = QStringLiteral("支付服务暂时无法连接");
+                return false;
+            }
+            if (reachable > 0)
+                --reachable;
+            return true;
+        };
         TIniFile ini(session->qelIni()->IniFileName());
         ini.WriteString(QStringLiteral("Payment"), QStringLiteral("WeChatPayHost"), peer->baseUrl());
         ini.WriteString(QStringLiteral("Payment"), QStringLiteral("AlipayGateway"),
@@ -156,6 +171,7 @@ protected:
 
     std::unique_ptr<qel::paypeer::PayPeer> peer;
     int requests = 0;          // requests sent to the peer
+    int reachable = -1;        // requests that still reach the peer; -1: all
     QList<int> hostMessages;   // the main window disabled (-123) and enabled (-120)
 
 private:
