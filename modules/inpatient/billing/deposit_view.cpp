@@ -544,7 +544,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     };
     SGCharge->OnQelDrawCell = [this](QObject *, int col, int row, QString &text, QPainter *canvas) {
         if (row >= SGCharge->FixedRows() && SGCharge->GetFieldName(col) == QLatin1String("type") &&
-            (text == QLatin1String("住院退款") || text == QLatin1String("出院付款")))
+            (text == u"住院退款" || text == u"出院付款"))
             canvas->setPen(Qt::red);
     };
     SGIhp->OnQelRowChange = [this](QObject *, int) { SGIhpClick(); };

@@ -152,6 +152,27 @@ TEST_F(DepositViewTest, UsableBelowTheAlertByOneFenIsRedEqualIsNot)
     exec(QStringLiteral("update T_Ihp_Inhospital set alertamt = 500 where id = 9001"));
 }
 
+// The stay's records under the list: a refund is drawn red in its type cell, a deposit is not.
+TEST_F(DepositViewTest, RefundRecordsAreRed)
+{
+    receipt(QStringLiteral("T93D1"), {{93481, {"1", "300"}}});
+    receipt(QStringLiteral("T93D2"), {{93482, {"1", "-100"}}}, 0, 1);
+    auto w = openList();
+    const int stay = w->SGIhp->FindRow(QStringLiteral("id"), QStringLiteral("9001"));
+    ASSERT_GT(stay, 0);
+    clickRow(w->SGIhp, stay);
+    TkivInputGrid *g = w->SGCharge;
+    const int refund = g->FindRow(QStringLiteral("code"), QStringLiteral("T93D2"));
+    const int deposit = g->FindRow(QStringLiteral("code"), QStringLiteral("T93D1"));
+    ASSERT_GT(refund, 0);
+    ASSERT_GT(deposit, 0);
+    EXPECT_EQ(g->GetValue(QStringLiteral("type"), QString(), refund), QStringLiteral("住院退款"));
+    const int col = g->GetFieldCol(QStringLiteral("type"));
+    const QImage picture = g->viewport()->grab().toImage();
+    EXPECT_GT(redPixels(picture, g->CellRect(col, refund)), 0);
+    EXPECT_EQ(redPixels(picture, g->CellRect(col, deposit)), 0);
+}
+
 // The deposit list's patient panel (the register's stay summary) shows the account's usable
 // deposit: the demo's charged stay took 1500 and was charged 147.
 TEST_F(DepositViewTest, PatientPanelsShowDepositsLessCharges)
