@@ -337,6 +337,10 @@ TEST_F(Dispensary, TwoPharmacistsReturningOneRefundedBoxTheSecondIsRefused)
     EXPECT_TRUE(hintText().contains(QStringLiteral("退药数量超过可退数量")) ||
                 sessionErrors.join(QString()).contains(QStringLiteral("退药数量超过可退数量")))
         << hintText().toStdString();
+    // The pharmacist reads the refusal, not the number of the statement that refused.
+    EXPECT_FALSE(
+        (hintText() + sessionErrors.join(QString())).contains(QStringLiteral("条语句出错")))
+        << sessionErrors.join(QString()).toStdString();
     EXPECT_EQ(stock("B1"), QStringLiteral("1.00"));
     EXPECT_EQ(stock("B2"), QStringLiteral("0.00"));
     EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("1.00"));
