@@ -3,7 +3,8 @@
 // on 127.0.0.1: the test PKI inside the program folder, the merchants packed into flow
 // parameters 103 and 104 as a site configures them, the client's [Payment] settings
 // pointing at the peer, waits between follow-up calls fired at once, any request bound
-// elsewhere failed, and the host's main-window messages recorded.
+// elsewhere failed, the peer out of reach after a number of requests when a test says so,
+// and the host's main-window messages recorded.
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/data/qel_data_set.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,9 +83,13 @@ protected:
     }
     void TearDown() override
     {
+        // Collected first: deleting one preview may take other top-level widgets with it.
+        QList<QPointer<TfrxPreviewDialog>> previews;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TfrxPreviewDialog *>(w))
-                delete w;
+            if (auto *p = qobject_cast<TfrxPreviewDialog *>(w))
+                previews << p;
+        for (const QPointer<TfrxPreviewDialog> &p : previews)
+            delete p.data();
         session->OnSendFormMess = nullptr;
         qel::pay::httpHooks() = {};
         TimerControl::SetManual(false);
