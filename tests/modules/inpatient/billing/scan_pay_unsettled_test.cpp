@@ -2,8 +2,8 @@
 // (1100201) with the payment peer, through the deposit list, the deposit and payment dialogs
 // and the "扫码支付核对" page as a cashier reaches them: a dialog closed on an unknown order
 // leaves it on the page and keeps the next deposit dialog from taking a new order, the page
-// pays such a payment back once it turns out paid, and an earlier payment found paid becomes
-// the next deposit or goes back to the payer.
+// pays such a payment back once it turns out paid, an earlier payment found paid becomes
+// the next deposit or goes back to the payer, and the demo's own WeChat deposit is paid back.
 // After every step the peer's book, the records and the stay's account agree.
 
 #include "controls/grids/inputgrid/input_grid.h"
@@ -290,6 +290,24 @@ TEST_F(ScanPayUnsettledTest, AnEarlierPaymentFoundPaidBecomesTheDepositOrGoesBac
     ASSERT_TRUE(deposit("101", QStringLiteral("20"), true)) << hintText().toStdString();
     EXPECT_EQ(order(true, lost)->refunded(), 2000);
     EXPECT_TRUE(balanced());
+}
+
+// The demo stay's own WeChat deposit of 500 (booked at the peer as the demo script books it)
+// goes back to the payer from the deposit dialog, in two parts, each with its receipt.
+TEST_F(ScanPayUnsettledTest, TheDemoStaysWeChatDepositGoesBackToThePayer)
+{
+    ASSERT_TRUE(peer->orders().bookPaid(qel::paypeer::PayService::WeChat, qeltest::kWeChatMchId,
+                                        QStringLiteral("QEL1460302"),
+                                        QStringLiteral("4200001460302"), 50000));
+    for (const char *amount : {"100", "150"})
+        ASSERT_TRUE(deposit("101", QString::fromLatin1(amount), true)) << hintText().toStdString();
+    EXPECT_EQ(order(true, QStringLiteral("QEL1460302"))->refunded(), 25000);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(refundmoney as varchar(20)) from "
+                                    "T_Bas_ThirdPartyPay_Record where ID = 1460311")),
+              QStringLiteral("250.00"));
+    EXPECT_EQ(payments(), QStringLiteral("101:1:-100.00,101:1:-150.00"));
+    EXPECT_TRUE(balanced());
+    // Both receipt previews stay open for the fixture to close.
 }
 
 } // namespace
