@@ -109,9 +109,12 @@ KB_PORT="$(wait_for_port "The knowledge-base server" "$WORK/kb-server.log" "$KB_
 echo "qelappserver (knowledge base) on $KB_DB, port $KB_PORT"
 
 # The payment peer on its demo folder; its log of every call stays there until the next run.
+# Its orders live in memory: the demo database's own WeChat deposit (stay 1100201, 500.00)
+# is booked as paid each run, so it can be paid back to the payer.
 : >"$PAYPEER/paypeer.log"
 "$BIN/qelpaypeer" --port 0 --cert "$PAYPEER/server.pem" --key "$PAYPEER/server-key.pem" \
-  --ca "$PAYPEER/ca.pem" --merchants "$PAYPEER/merchants.json" 2>"$PAYPEER/paypeer.log" &
+  --ca "$PAYPEER/ca.pem" --merchants "$PAYPEER/merchants.json" \
+  --paid-order "wechat:1990000001:QEL1460302:4200001460302:50000" 2>"$PAYPEER/paypeer.log" &
 PAYPEER_PID=$!
 PAY_PORT="$(wait_for_port "The payment peer" "$PAYPEER/paypeer.log" "$PAYPEER_PID")"
 echo "qelpaypeer on https://127.0.0.1:$PAY_PORT (log: $PAYPEER/paypeer.log)"

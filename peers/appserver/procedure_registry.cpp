@@ -30,6 +30,7 @@ ProcResult ProcResult::Refuse(ResultSet rows, const QString &error)
 {
     ProcResult r;
     r.ok = false;
+    r.refused = true;
     r.error = error;
     r.rows = std::move(rows);
     return r;

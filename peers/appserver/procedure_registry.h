@@ -23,6 +23,7 @@ class SqlSession;
 
 struct ProcResult {
     bool ok = true;
+    bool refused = false; // a refusal in the user's words, not a fault
     QString error;
     std::optional<ResultSet> rows;
 

@@ -569,6 +569,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
                 out.rows = std::move(r.rows);
             if (!r.ok) {
                 out.ok = false;
+                out.refused = r.refused;
                 out.error = r.error;
                 return out;
             }
@@ -699,7 +700,9 @@ SqlOutcome SqlSession::transNow(const QStringList &sqls, bool rollbackAlways, in
                     all.rows = std::move(one.rows);
                 if (!one.ok) {
                     all.ok = false;
-                    all.error = sqls.size() > 1
+                    all.refused = one.refused;
+                    // A statement's fault names the statement; a refusal is told as it is.
+                    all.error = sqls.size() > 1 && !one.refused
                                     ? QStringLiteral("第%1条语句出错：%2").arg(i + 1).arg(one.error)
                                     : one.error;
                     return all;

@@ -35,6 +35,7 @@ enum class RowForm { Values, Recordset };
 
 struct SqlOutcome {
     bool ok = true;
+    bool refused = false; // a procedure refused: error is its text for the user
     QString error;
     std::optional<ResultSet> rows; // the last result with columns
     // Instead of rows, for RowForm::Recordset where the query ran alone: its result.

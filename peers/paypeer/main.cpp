@@ -79,7 +79,13 @@ int main(int argc, char **argv)
         QStringLiteral("Write the demo CA, certificates, keys and merchants file into the "
                        "folder unless its merchants.json exists, then exit."),
         QStringLiteral("folder"));
-    p.addOptions({address, port, cert, key, ca, merchants, logLevel, closeAfter, initDemo});
+    const QCommandLineOption paidOrder(
+        QStringLiteral("paid-order"),
+        QStringLiteral("Book an order paid before this run (repeatable): "
+                       "wechat|alipay:merchant:out_trade_no:transaction_id:amount in fen."),
+        QStringLiteral("order"));
+    p.addOptions(
+        {address, port, cert, key, ca, merchants, logLevel, closeAfter, initDemo, paidOrder});
     p.process(app);
 
     if (p.isSet(initDemo)) {
@@ -135,6 +141,19 @@ int main(int argc, char **argv)
     qel::StopSignals stopSignals;
 
     PayPeer peer(o);
+    for (const QString &text : p.values(paidOrder)) {
+        const QStringList f = text.split(QLatin1Char(':'));
+        const qint64 fen = f.value(4).toLongLong(&ok);
+        const QString service = f.value(0).toLower();
+        if (f.size() != 5 || !ok ||
+            (service != QLatin1String("wechat") && service != QLatin1String("alipay")) ||
+            !peer.orders().bookPaid(service == QLatin1String("wechat") ? PayService::WeChat
+                                                                       : PayService::Alipay,
+                                    f.at(1), f.at(2), f.at(3), fen)) {
+            std::fprintf(stderr, "qelpaypeer: invalid paid order %s\n", qPrintable(text));
+            return 2;
+        }
+    }
     if (!peer.start()) {
         std::fprintf(stderr, "qelpaypeer: %s\n", qPrintable(peer.errorString()));
         return 1;

@@ -211,6 +211,27 @@ BookAnswer OrderBook::pay(PayService service, const QString &merchant, const QSt
     return a;
 }
 
+bool OrderBook::bookPaid(PayService service, const QString &merchant, const QString &outTradeNo,
+                         const QString &transactionId, qint64 amount)
+{
+    QMutexLocker lock(&m_lock);
+    if (outTradeNo.isEmpty() || transactionId.isEmpty() || amount <= 0 ||
+        find(service, merchant, {outTradeNo, {}}) || find(service, merchant, {{}, transactionId}))
+        return false;
+    Order o;
+    o.service = service;
+    o.merchant = merchant;
+    o.outTradeNo = outTradeNo;
+    o.transactionId = transactionId;
+    o.amount = amount;
+    o.state = TradeState::Success;
+    o.charges = 1;
+    o.created = o.paidAt = now();
+    o.scenario = scenarioForAuthCode(QString());
+    m_orders.emplace(Key(static_cast<int>(service), merchant, outTradeNo), o);
+    return true;
+}
+
 BookAnswer OrderBook::query(PayService service, const QString &merchant, const TradeRef &ref)
 {
     QMutexLocker lock(&m_lock);

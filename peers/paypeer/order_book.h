@@ -158,6 +158,12 @@ public:
     BookAnswer refundQuery(PayService service, const QString &merchant, const TradeRef &ref,
                            const QString &outRefundNo, const QString &refundId);
 
+    // Books an order paid before this peer started (a demo database's earlier payment): it
+    // answers queries, refunds and reverses as one paid here. False when the order number or
+    // the transaction id is taken, or the amount is not positive.
+    bool bookPaid(PayService service, const QString &merchant, const QString &outTradeNo,
+                  const QString &transactionId, qint64 amount);
+
     // Inspection (tests): the order as it stands now.
     std::optional<Order> order(PayService service, const QString &merchant,
                                const QString &outTradeNo) const;

@@ -544,6 +544,10 @@ void TfDeposit::act_SaveExecute()
     TAppPara *para = GetAppPara();
     if (!para || para->qelMessageBox(confirm, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    ScanPayRecord earlier;
+    if (!refund && scanAmount > Currency::fromRaw(10) &&
+        !settleEarlierScanPays(scanType, scanAmount, earlier))
+        return;
     m_sqlList->Clear();
     // The server's check again, first in the transaction.
     exeCommProc(QStringLiteral("exec p_Ihp_CheckDeposit ") + m_sInid + QLatin1Char(',') +
@@ -577,6 +581,19 @@ void TfDeposit::act_SaveExecute()
         // Written, with its outcome at the service still to be settled: no receipt yet.
         if (r != ScanRefund::Refunded)
             printReceipt = false;
+    } else if (!refund && !earlier.id.isEmpty()) {
+        // The earlier payment is this deposit: its record names the new deposit row, in the
+        // deposit's transaction, while nobody has begun to pay it back.
+        m_sqlList->Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set relationid = ") +
+                       QString::number(scanRowId.toLongLong()) + QStringLiteral(" where ID = ") +
+                       earlier.id +
+                       QStringLiteral(" and status = 1 and refundno = '' and refundmoney = 0 "
+                                      "and relationid = ") +
+                       QString::number(earlier.relationId));
+        m_sqlList->Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
+                       SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
+        if (!TransSQL(*m_sqlList))
+            return;
     } else if (!refund && scanAmount > Currency::fromRaw(10)) {
         auto pay = std::make_unique<TfThirdPartyPay>();
         pay->setQelJe(MoneyText(scanAmount));
@@ -609,6 +626,36 @@ void TfDeposit::act_SaveExecute()
                          ? 1
                          : 2);
     setModalResult(1);
+}
+
+bool TfDeposit::settleEarlierScanPays(const QString &payType, Currency amount,
+                                      ScanPayRecord &adopted)
+{
+    TAppPara *para = GetAppPara();
+    const auto question = [para](const QString &text) {
+        return para && para->qelMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    const AskUnwritten ask = [&](const ScanPayRecord &r) {
+        const QString what =
+            QStringLiteral("该病人的一笔") +
+            (r.payCode == kScanPayAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信支付")) +
+            MoneyText(r.payMoney) + QStringLiteral("元扫码支付");
+        if (adopted.id.isEmpty() && r.payCode == payType && r.payMoney == amount &&
+            question(what + QStringLiteral("已收款，押金未入账。\r\n是否将其作为本次押金入账"
+                                           "（不再收款）？"))) {
+            adopted = r;
+            return UnwrittenChoice::Keep;
+        }
+        return question(what + QStringLiteral("已收款但押金未入账，是否原路退回给付款人？"))
+                   ? UnwrittenChoice::Refund
+                   : UnwrittenChoice::Keep;
+    };
+    QString message;
+    const bool settled = SettleOpenScanPays(this, m_sPatientid.trimmed().toLongLong(),
+                                            kScanPayDepositModule, QString(), ask, message);
+    if (!settled)
+        ShowHintMessage(message, true);
+    return settled;
 }
 
 bool TfDeposit::findScanRefundSource(const QString &payType, Currency amount, ScanPayRecord &record)

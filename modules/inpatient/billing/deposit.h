@@ -13,7 +13,10 @@
 // refund goes back to the payer through the service, from the stay's newest scan-code payment of
 // that kind with enough left: the refund's rows are written with the payment's refund mark
 // first, then the service is asked, and a refusal takes the rows away again
-// (scan_pay_record.h). The transaction starts with p_Ihp_CheckDeposit again, so a stay
+// (scan_pay_record.h). Before a scan-code deposit takes a new order, the patient's earlier
+// deposit orders of unknown outcome are followed up, and none is taken while one stays unknown;
+// an earlier payment found paid without its deposit may be written as this deposit (no new
+// order) or paid back. The transaction starts with p_Ihp_CheckDeposit again, so a stay
 // settled meanwhile takes nothing and two cashiers cannot pay back the same money.
 
 #include "modules/inpatient/form_table.h"
@@ -98,6 +101,12 @@ private:
     // hint) when none has enough left.
     bool findScanRefundSource(const QString &payType, Currency amount,
                               qel::inpatient::ScanPayRecord &record);
+    // Before a scan-code deposit of amount by payType: the patient's earlier deposit orders of
+    // unknown outcome are followed up (false, with the hint, while one stays unknown); one
+    // found paid without its deposit row is offered as this deposit (then adopted names it)
+    // or for paying back.
+    bool settleEarlierScanPays(const QString &payType, Currency amount,
+                               qel::inpatient::ScanPayRecord &adopted);
     // Each row's pay-type code and amount (rows whose text does not parse stop the caller).
     Currency rowAmount(int row) const;
     Currency total() const;

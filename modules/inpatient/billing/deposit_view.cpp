@@ -18,16 +18,15 @@
 #include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/scan_pay_unsettled.h"
+#include "modules/inpatient/billing/shared/scan_pay_record.h"
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/shared/baseforms/adv_query.h"
-#include "modules/shared/baseforms/read_card.h"
 #include "modules/inpatient/registration/list_chrome.h"
+#include "modules/inpatient/registration/stay_summary.h"
 #include "modules/shared/baseforms/adv_query.h"
 #include "modules/shared/baseforms/read_card.h"
-#include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
@@ -334,6 +333,21 @@ void TfDepositPayModify::act_SaveExecute()
         return;
     TStringList sqls;
     const QString receipt = SqlQuoted(m_sPayID);
+    // Scan-code money is held at the payment service: the server checks that its rows are as
+    // loaded before the rewrite and come back unchanged in kind and amount after it.
+    QStringList scanRows;
+    for (int r = SG->FixedRows(); r < SG->RowCount(); ++r) {
+        const QString flag = SG->GetValue(QStringLiteral("payFlag"), QString(), r).trimmed();
+        const auto id = RowId(SG->GetValue(QStringLiteral("id"), QString(), r));
+        Currency old;
+        if (id && (flag == kScanPayWeChat || flag == kScanPayAlipay) &&
+            Currency::tryParse(SG->GetValue(QStringLiteral("amount"), QString(), r).trimmed(), old))
+            scanRows << QString::number(*id) + QLatin1Char(':') + flag + QLatin1Char(':') +
+                            old.toString();
+    }
+    const QString scanGuard = QStringLiteral("exec p_Ihp_ScanPayRowsGuard ") + receipt +
+                              QStringLiteral(", ") + SqlQuoted(scanRows.join(QLatin1Char(',')));
+    sqls.Add(scanGuard);
     // All the receipt's rows, still unsettled, or nothing at all.
     sqls.Add(QStringLiteral("delete t_cli_patient_payment  where sflag =1 and code =") + receipt +
              QStringLiteral(" and checkoutid = 0"));
@@ -384,6 +398,7 @@ void TfDepositPayModify::act_SaveExecute()
             return;
         sqls.Add(insert);
     }
+    sqls.Add(scanGuard);
     const QString memo = m_sPatName + QStringLiteral(" 修改付款方式");
     TResSql log;
     log.setTable(QStringLiteral("t_Ihp_Inchange_Log"), QString(), true);
@@ -544,7 +559,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     };
     SGCharge->OnQelDrawCell = [this](QObject *, int col, int row, QString &text, QPainter *canvas) {
         if (row >= SGCharge->FixedRows() && SGCharge->GetFieldName(col) == QLatin1String("type") &&
-            (text == QLatin1String("住院退款") || text == QLatin1String("出院付款")))
+            (text == u"住院退款" || text == u"出院付款"))
             canvas->setPen(Qt::red);
     };
     SGIhp->OnQelRowChange = [this](QObject *, int) { SGIhpClick(); };

@@ -390,15 +390,15 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
             pmReceipt->popup(SG->mapToGlobal(at));
     });
 
-    // Columns the detail dictionary marks (upflag 1) are red on rows flagged RedFlag 1; on
-    // the fourth tab refunds and discharge payments are red.
+    // Columns the detail dictionary marks (upflag 1) are red on rows flagged RedFlag 1;
+    // refunds and discharge payments are red on the deposit tab, wherever a site puts it
+    // among the detail tabs (the demo's is the third).
     SGDetail->OnQelDrawCell = [this](QObject *, int col, int row, QString &text,
                                      QPainter *canvas) {
         if (row < SGDetail->FixedRows())
             return;
         const QString field = SGDetail->GetFieldName(col);
-        if (TCDetail->TabIndex() == 3 && field == QLatin1String("type") &&
-            (text == QLatin1String("住院退款") || text == QLatin1String("出院付款"))) {
+        if (field == QLatin1String("type") && (text == u"住院退款" || text == u"出院付款")) {
             canvas->setPen(Qt::red);
             return;
         }

@@ -361,8 +361,7 @@ TfmAdviceCall::TfmAdviceCall(QWidget *parent) : TQelIhpFrom(parent, 0)
     btnDoc->OnQelSetDataSQL = [this](QObject *, QString &sql) {
         QVector<QPair<QString, QString>> p{{QStringLiteral("InHospital"), QStringLiteral("1")}};
         const QString typed = btnDoc->text().trimmed();
-        if (!btnDoc->QelButtonClicking() && !typed.isEmpty() &&
-            typed != QLatin1String("所有医生"))
+        if (!btnDoc->QelButtonClicking() && !typed.isEmpty() && typed != u"所有医生")
             p.append({QStringLiteral("condition"), typed});
         sql = qel::sql::TemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p)
                   .value_or(QString());

@@ -88,21 +88,21 @@ bool TfScanPayUnsettled::SettleCurrent()
         ShowHintMessage(QStringLiteral("该笔支付可能仍在收款中，请三分钟后再核对"), true);
         return false;
     }
-    bool refund = false;
-    if (SG->GetValue(QStringLiteral("problem"), QString(), row).trimmed() ==
-        QLatin1String("已收款，押金未入账")) {
+    // The row itself says whether the money came without its deposit: then the cashier is
+    // asked, also when the follow-up just found the order paid.
+    const AskUnwritten ask = [](const ScanPayRecord &) {
         TAppPara *para = GetAppPara();
-        refund = para && para->qelMessageBox(
-                             QStringLiteral("该笔支付已收款但押金未入账，是否原路退回给付款人？"),
-                             MB_YESNO | MB_ICONQUESTION) == IDYES;
-        if (!refund)
-            return false;
-    }
+        return para && para->qelMessageBox(
+                           QStringLiteral("该笔支付已收款但押金未入账，是否原路退回给付款人？"),
+                           MB_YESNO | MB_ICONQUESTION) == IDYES
+                   ? UnwrittenChoice::Refund
+                   : UnwrittenChoice::Keep;
+    };
     ScanSettle result;
     {
         // The host stays still while the service is asked.
         SetHisMainUnEnabled(-123);
-        result = SettleScanPayRecord(this, id, refund);
+        result = SettleScanPayRecord(this, id, ask);
         SetHisMainUnEnabled(-120);
     }
     ShowHintMessage(result.message, !result.changed);

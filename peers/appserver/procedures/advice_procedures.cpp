@@ -89,8 +89,9 @@ const QString &changedText()
 
 // Charge lines of a staged batch 0 -> 1, all or none. The batch names each charge line
 // (idtype 1) and the order line it was copied from (idtype 0); exactly the named charge
-// lines are executed. A line no longer pending, an order line stopped for good or voided
-// since the copy, or a stay no longer in hospital refuses the whole batch.
+// lines are executed. A line no longer pending, an order line stopped (for good, or asked by
+// the doctor and awaiting the nurse) or voided since the copy, or a stay no longer in hospital
+// refuses the whole batch.
 ProcResult executeBatch(ProcContext &ctx, qint64 batch, qint64 opterId)
 {
     QString err;
@@ -120,7 +121,8 @@ ProcResult executeBatch(ProcContext &ctx, qint64 batch, qint64 opterId)
         if (row.at(1).toInt() != 0 || !ordered.contains(row.at(2).toLongLong()))
             return Refuse(changed);
         const int lineState = row.at(4).isNull() ? -1 : row.at(4).toInt();
-        if (lineState == 5 || lineState == 8)
+        // A stop the doctor asked for (6) holds the line until the nurse answers it.
+        if (lineState == 5 || lineState == 6 || lineState == 8)
             return Refuse(QStringLiteral("医嘱已停止或作废，不能执行，请刷新后再试"));
         const qint64 inid = row.at(3).toLongLong();
         if (!stays.contains(inid))

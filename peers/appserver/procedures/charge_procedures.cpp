@@ -438,7 +438,8 @@ ProcResult auditReturn(ProcContext &ctx, const ProcedureCall &call)
 // Books one charge document's undispensed drug lines out of the warehouse under the
 // dispensing key, oldest stock number first, and records each batch taken. A line hands
 // out what is still charged: its quantity less what was refunded already (charged return
-// lines); the refunded part never leaves the shelf and counts as back there.
+// lines); the refunded part never leaves the shelf and counts as back there. A document
+// refunded whole hands out nothing and is refused.
 ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dispense)
 {
     QString error;
@@ -458,6 +459,7 @@ ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dis
         return ProcResult::Fail(error);
     if (lines->empty())
         return Refuse(QStringLiteral("该处方没有可发的药品"));
+    bool handsOut = false;
     for (const auto &l : *lines) {
         if (l.at(4).toLongLong() > 0)
             return Refuse(QStringLiteral("该处方药品已发药"));
@@ -466,6 +468,7 @@ ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dis
             ratio = Currency::fromInt(1);
         const Currency refunded = std::min(std::max(Money(l.at(9)), Currency()), Money(l.at(2)));
         Currency need = (Money(l.at(2)) - refunded) * ratio;
+        handsOut = handsOut || need > Currency();
         const auto stock = QueryRows(
             ctx,
             QStringLiteral("select id, cast(stocknum as varchar(40)), stockno, lotno, "
@@ -524,6 +527,9 @@ ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dis
         if (d.rowsAffected != 1)
             return Refuse(QStringLiteral("该处方药品已发药"));
     }
+    // Refunded whole: nothing leaves the shelf, and the refusal undoes the marks above.
+    if (!handsOut)
+        return Refuse(QStringLiteral("该处方药品已全部退费，没有可发的药品"));
     return unit::Done();
 }
 

@@ -1,11 +1,12 @@
 #include "peers/appserver/procedures/deposit_check.h"
 
 #include "peers/appserver/procedure_registry.h"
-#include "peers/appserver/sql_engine.h"
-#include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/procedures/unit_helpers.h"
 #include "peers/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
+
+#include <QStringList>
+#include <optional>
 
 namespace qel::appserver
 {
@@ -55,6 +56,50 @@ ProcResult checkDeposit(ProcContext &ctx, const ProcedureCall &call)
     return unit::Done();
 }
 
+// "id:payflag:amount" of each scan-code row, sorted; nothing when a piece does not read.
+std::optional<QStringList> scanRowList(const QString &text)
+{
+    QStringList out;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList f = piece.split(QLatin1Char(':'));
+        bool ok = false;
+        const qint64 id = f.value(0).trimmed().toLongLong(&ok);
+        Currency amount;
+        if (f.size() != 3 || !ok || id <= 0 || !Currency::tryParse(f.at(2).trimmed(), amount))
+            return std::nullopt;
+        out << QString::number(id) + QLatin1Char(':') + f.at(1).trimmed() + QLatin1Char(':') +
+                   amount.toString();
+    }
+    out.sort();
+    return out;
+}
+
+ProcResult scanPayRowsGuard(ProcContext &ctx, const ProcedureCall &call)
+{
+    const QString receipt = call.args.value(0).toString().trimmed();
+    const auto expected = scanRowList(call.args.value(1).toString());
+    if (receipt.isEmpty() || !expected)
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("收据单参数不正确"));
+    QString error;
+    const auto rows = unit::QueryRows(
+        ctx,
+        QStringLiteral("select id, payflag, cast(amount as varchar(40)) from "
+                       "t_cli_patient_payment where sflag = 1 and code = ") +
+            unit::Quoted(receipt) + QStringLiteral(" and payflag in ('101', '102')"),
+        &error);
+    if (!rows)
+        return ProcResult::Fail(error);
+    QStringList found;
+    for (const auto &r : *rows)
+        found << QString::number(r.at(0).toLongLong()) + QLatin1Char(':') +
+                     r.at(1).toString().trimmed() + QLatin1Char(':') +
+                     unit::Money(r.at(2)).toString();
+    found.sort();
+    if (found != *expected)
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("扫码支付的付款方式和金额不能修改"));
+    return unit::Done();
+}
+
 } // namespace
 
 void RegisterDepositCheck(ProcedureRegistry &registry)
@@ -64,6 +109,8 @@ void RegisterDepositCheck(ProcedureRegistry &registry)
                            QStringLiteral("direction"), QStringLiteral("opterid"),
                            QStringLiteral("key")},
                           checkDeposit);
+    registry.addProcedure(QStringLiteral("p_Ihp_ScanPayRowsGuard"),
+                          {QStringLiteral("code"), QStringLiteral("rows")}, scanPayRowsGuard);
 }
 
 } // namespace qel::appserver

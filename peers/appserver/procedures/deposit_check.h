@@ -7,6 +7,12 @@
 //   type 1 with why. Inside a transaction the refusal also fails the call, so the
 //   transaction rolls back: two cashiers cannot pay back the same money, and a stay settled
 //   since the dialog's check takes no deposit.
+// The scan-code rows' guard of a receipt's pay-type change, before its delete and after its
+// inserts:
+//   p_Ihp_ScanPayRowsGuard code, 'id:payflag:amount,...' -> type 0 when the receipt's rows
+//   (sflag 1) paid by WeChat Pay or Alipay (payflag 101, 102) are exactly those listed;
+//   otherwise type 1 "扫码支付的付款方式和金额不能修改". That money is held at the payment
+//   service and goes back through it: no rewrite may change its kind or amount.
 
 namespace qel::appserver
 {

@@ -181,6 +181,8 @@ TEST_F(SqlFixture, RefusalShowsItsRowToAQueryAndRollsBackATransaction)
                            QStringLiteral("exec p_refuse")},
                           &err));
     EXPECT_TRUE(err.contains(QStringLiteral("病人已出院"))) << err.toStdString();
+    // A refusal is told in its own words, without the number of a failing statement.
+    EXPECT_FALSE(err.contains(QStringLiteral("条语句出错"))) << err.toStdString();
     EXPECT_EQ(count(QStringLiteral("where name = 'x' or id = 99")), 0);
 }
 

@@ -52,7 +52,10 @@ TEST(PayPeerProgram, ServesTheDemoFolderAndStopsOnSigterm)
                {QStringLiteral("--cert"), d.filePath(QStringLiteral("server.pem")),
                 QStringLiteral("--key"), d.filePath(QStringLiteral("server-key.pem")),
                 QStringLiteral("--ca"), d.filePath(QStringLiteral("ca.pem")),
-                QStringLiteral("--merchants"), d.filePath(QStringLiteral("merchants.json"))});
+                QStringLiteral("--merchants"), d.filePath(QStringLiteral("merchants.json")),
+                // The demo database's WeChat deposit, as the demo script books it.
+                QStringLiteral("--paid-order"),
+                QStringLiteral("wechat:1990000001:QEL1460302:4200001460302:50000")});
     QByteArray err;
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch m;
@@ -94,6 +97,14 @@ TEST(PayPeerProgram, ServesTheDemoFolderAndStopsOnSigterm)
               QStringLiteral("SUCCESS"));
     EXPECT_EQ(weChatCall(QStringLiteral("/secapi/pay/reverse"),
                          {{QStringLiteral("out_trade_no"), QStringLiteral("DEMO1")}}),
+              QStringLiteral("SUCCESS"));
+    // The booked order is paid: it answers a refund as one paid here.
+    EXPECT_EQ(weChatCall(QStringLiteral("/secapi/pay/refund"),
+                         {{QStringLiteral("transaction_id"), QStringLiteral("4200001460302")},
+                          {QStringLiteral("out_trade_no"), QStringLiteral("QEL1460302")},
+                          {QStringLiteral("out_refund_no"), QStringLiteral("R1460302")},
+                          {QStringLiteral("total_fee"), QStringLiteral("50000")},
+                          {QStringLiteral("refund_fee"), QStringLiteral("10000")}}),
               QStringLiteral("SUCCESS"));
 
     const QByteArray alipay =
@@ -147,6 +158,13 @@ TEST(PayPeerProgram, RefusesBadOptions)
         {"a key file that is missing",
          tls + QStringList{QStringLiteral("--merchants"), merchants.fileName()}, 1,
          QStringLiteral("missing.pem")},
+        {"a paid order without its amount",
+         tls + QStringList{QStringLiteral("--paid-order"), QStringLiteral("wechat:1:A:T1")}, 2,
+         QStringLiteral("invalid paid order wechat:1:A:T1")},
+        {"a paid order booked twice",
+         tls + QStringList{QStringLiteral("--paid-order"), QStringLiteral("alipay:1:A:T1:100"),
+                           QStringLiteral("--paid-order"), QStringLiteral("alipay:1:A:T2:100")},
+         2, QStringLiteral("invalid paid order alipay:1:A:T2:100")},
         {"a server key that does not read",
          QStringList{QStringLiteral("--cert"), d.filePath(QStringLiteral("server.pem")),
                      QStringLiteral("--key"), d.filePath(QStringLiteral("server.pem"))},

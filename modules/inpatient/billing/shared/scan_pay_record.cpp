@@ -10,6 +10,7 @@
 #include "modules/inpatient/billing/payments/alipay.h"
 #include "modules/inpatient/billing/payments/wechat_pay.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 
 #include <QJsonDocument>
@@ -250,7 +251,7 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
     return ScanRefund::Refused;
 }
 
-ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, bool refundUnwritten)
+ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask)
 {
     ScanSettle out;
     ScanPayRecord r;
@@ -306,30 +307,74 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, bool refundUnw
         if (!out.changed || !LoadScanPayRecord(form, id, r))
             return out;
     }
-    const bool unwritten =
-        r.status == 1 && r.module == 4 && !r.depositWritten && r.refundMoney == Currency();
+    const bool unwritten = r.status == 1 && r.module == kScanPayDepositModule &&
+                           !r.depositWritten && r.refundMoney == Currency();
     if (!unwritten)
         return out;
-    if (!refundUnwritten) {
-        out.message += (out.message.isEmpty() ? QString() : QStringLiteral("；")) +
-                       QStringLiteral("该笔支付未入账押金，可原路退回");
+    const QString before = out.message.isEmpty() ? QString() : out.message + QStringLiteral("；");
+    if (!ask || ask(r) != UnwrittenChoice::Refund) {
+        out.message = before + QStringLiteral("该笔支付未入账押金，可原路退回");
         return out;
     }
     switch (RefundScanPay(form, *client, r, r.payMoney - r.refundMoney)) {
     case ScanRefund::Refunded:
         out.changed = true;
-        out.message = QStringLiteral("该笔支付未入账押金，已原路退回");
+        out.message = before + QStringLiteral("该笔支付未入账押金，已原路退回");
         break;
     case ScanRefund::Unrecorded:
     case ScanRefund::Unknown:
         out.changed = true;
-        out.message = QStringLiteral("退款结果待核对");
+        out.message = before + QStringLiteral("退款结果待核对");
         break;
     default:
-        out.message = QStringLiteral("退款未成功");
+        out.message = before + QStringLiteral("退款未成功");
         break;
     }
     return out;
+}
+
+bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QString &exceptId,
+                        const AskUnwritten &ask, QString &message)
+{
+    message.clear();
+    if (patientId == 0)
+        return true;
+    // Unknown orders first, oldest first; paid deposits without their row only when offered.
+    const QString unwritten =
+        ask && module == kScanPayDepositModule
+            ? QStringLiteral(" or (r.status = 1 and r.refundno = '' and r.refundmoney = 0 and "
+                             "not exists (select 1 from t_cli_patient_payment p where p.id = "
+                             "r.relationid))")
+            : QString();
+    TADOQuery q;
+    if (!form->OpenSQL(QStringLiteral("select r.ID from T_Bas_ThirdPartyPay_Record r where "
+                                      "r.patientid = ") +
+                           QString::number(patientId) + QStringLiteral(" and r.module = ") +
+                           QString::number(module) + QStringLiteral(" and r.ID <> ") +
+                           QString::number(exceptId.trimmed().toLongLong()) +
+                           QStringLiteral(" and (r.status = 0") + unwritten +
+                           QStringLiteral(") order by r.optdate, r.ID"),
+                       &q)) {
+        message = QStringLiteral("支付记录查询失败，未发起支付！");
+        return false;
+    }
+    QStringList ids;
+    for (q.First(); !q.Eof(); q.Next())
+        ids << q.Fields(0)->AsString().trimmed();
+    bool settled = true;
+    for (const QString &id : ids) {
+        // The host stays still while the service is asked.
+        form->SetHisMainUnEnabled(-123);
+        const ScanSettle s = SettleScanPayRecord(form, id, ask);
+        form->SetHisMainUnEnabled(-120);
+        // The row decides: one still asked and never answered blocks a new order.
+        ScanPayRecord r;
+        if (!LoadScanPayRecord(form, id, r) || r.status == 0) {
+            settled = false;
+            message = kScanPayUnknown + QStringLiteral("\r\n") + s.message;
+        }
+    }
+    return settled;
 }
 
 } // namespace qel::inpatient

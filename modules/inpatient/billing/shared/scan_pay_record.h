@@ -15,6 +15,7 @@
 #include "platform/vcl/currency.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TQelForm;
@@ -66,14 +67,33 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
                          Currency amount, const TStringList *rowsFirst = nullptr,
                          qint64 refundRelation = 0, const QString &inid = QString());
 
+// The module number of deposits: a paid deposit payment without its deposit row is money
+// the payer must get back or the stay must be given.
+constexpr int kScanPayDepositModule = 4;
+
+// What the cashier chooses for a deposit payment found paid whose deposit was never written.
+enum class UnwrittenChoice { Keep, Refund };
+using AskUnwritten = std::function<UnwrittenChoice(const ScanPayRecord &)>;
+
 // The outcome of settling a row from a later look.
 struct ScanSettle {
     bool changed = false; // the row moved
     QString message;      // what the cashier is told
 };
 // Settles one row of v_Bas_ThirdPartyPay_Unsettled: an unknown order is followed up (and
-// recorded), an unknown refund asked about (and finished or undone), and a payment for a
-// deposit that was never written refunded whole when refundUnwritten is set.
-ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, bool refundUnwritten);
+// recorded), an unknown refund asked about (and finished or undone), and a deposit payment
+// that is (or turns out) paid without its deposit row is put to ask, which may have it
+// refunded whole; without ask it is kept. The decision rests on the row, never on a
+// displayed text.
+ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask = {});
+
+// Before a new order for a patient and module: every other order of that patient and module
+// whose outcome is unknown is followed up, and with ask also every deposit payment paid
+// without its deposit row is offered (see SettleScanPayRecord). exceptId: the caller's own
+// row, left alone. The host is disabled while the service is asked. False, with the message
+// to show, while one stays at status 0 or the rows cannot be read; then no new order may be
+// taken.
+bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QString &exceptId,
+                        const AskUnwritten &ask, QString &message);
 
 } // namespace qel::inpatient

@@ -236,6 +236,8 @@ void TfThirdPartyPay::btnConfirmPayClick()
     Currency amount;
     if (!amountOf(amount))
         return;
+    if (!settleOthers())
+        return;
     QString error;
     if (!buildClient(QelPayType(), error)) {
         ShowHintMessage(error, true);
@@ -370,6 +372,18 @@ bool TfThirdPartyPay::settleUnknown()
     }
     finishOrder(outcome);
     return true;
+}
+
+bool TfThirdPartyPay::settleOthers()
+{
+    QString message;
+    btnConfirmPay->setEnabled(false);
+    const bool settled = SettleOpenScanPays(this, m_sPatientID.trimmed().toLongLong(), m_iModule,
+                                            m_sTPRID, {}, message);
+    btnConfirmPay->setEnabled(true);
+    if (!settled)
+        ShowHintMessage(message, true);
+    return settled;
 }
 
 bool TfThirdPartyPay::Refund()

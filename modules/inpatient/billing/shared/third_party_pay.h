@@ -20,6 +20,10 @@
 // amount and pay type are fixed to it, the next press and closing the dialog ask the
 // service again first, a paid order is then accepted as the payment, an unpaid one reversed
 // or closed, and no new order is taken while it stays unknown ("支付结果未知，请勿重复收款").
+// The same holds for the orders other dialogs left unknown for the same patient (m_sPatientID)
+// and module: each is followed up before a new order, and none is taken while one stays
+// unknown; closing a dialog on an unknown order leaves its row for the next dialog and the
+// settling page.
 // A row left at status 0 is listed by v_Bas_ThirdPartyPay_Unsettled for the cashier to
 // settle (scan_pay_record.h), as are paid rows whose business row never came and refunds
 // whose outcome is unknown. A refund marks its row before it asks the service, so one
@@ -94,6 +98,9 @@ private:
     bool finishOrder(TQelPayOutcome outcome);
     // Asks the service about the unknown order; true when it is settled (paid: m_isOK).
     bool settleUnknown();
+    // Follows up the other orders of the payer and module whose outcome is unknown (another
+    // dialog closed on one); false, with the hint, while one stays unknown.
+    bool settleOthers();
     void setPending(bool pending);
     bool amountOf(Currency &amount);
 

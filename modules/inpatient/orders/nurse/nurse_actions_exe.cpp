@@ -131,7 +131,7 @@ void TfNurseView::SaveToLis(const QString &key, const QString &source)
     if (!k)
         return;
     QString call = LisProcCall(LisCall::HandOff, QString::number(*k));
-    if (source != QLatin1String("住院"))
+    if (source != u"住院")
         call = QStringLiteral("exec p_his_to_lis ") + SqlQuoted(QString::number(*k)) +
                QLatin1Char(',') + SqlQuoted(source);
     if (!ExecSQL(call))

@@ -174,6 +174,33 @@ TEST_F(ArrearageTest, TheSettlementOpensTheApplicationUnlessTheInsurerHasNotSett
     }
 }
 
+// The stays awaiting discharge share their column dictionary with the settlement list: every
+// column the list shows has a title of its own, and the demo's charged stay fills each one.
+TEST_F(ArrearageTest, StaysAwaitingDischargeShowEachColumnOnceWithItsData)
+{
+    auto w = openList(TfIhpArrearage::WaitOut);
+    w->dtStart->setDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    w->dtEnd->setDateTime(QDateTime::currentDateTime().addDays(1));
+    const int row = w->sg->FindRow(QStringLiteral("id"), QStringLiteral("1100201"));
+    ASSERT_GT(row, 0);
+    QStringList titles;
+    for (int c = 0; c < w->sg->ColCount(); ++c) {
+        if (w->sg->ColWidths(c) <= 0 || w->sg->GetFieldName(c).isEmpty())
+            continue;
+        const QString title = w->sg->Cells(c, 0).trimmed();
+        SCOPED_TRACE(w->sg->GetFieldName(c).toStdString());
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_FALSE(titles.contains(title)) << title.toStdString();
+        titles << title;
+        EXPECT_FALSE(w->sg->GetValue(w->sg->GetFieldName(c), QString(), row).trimmed().isEmpty())
+            << title.toStdString();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("姓名")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("病人性质")));
+    // The window still reads the stay's name for its status bar.
+    EXPECT_EQ(w->sg->GetValue(QStringLiteral("name"), QString(), row), QStringLiteral("韩冬"));
+}
+
 TEST_F(ArrearageTest, AnApplicationNeedsAGuarantorAnAmountWithinTheRestAndALaterDate)
 {
     const struct {

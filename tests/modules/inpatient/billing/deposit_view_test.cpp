@@ -152,6 +152,27 @@ TEST_F(DepositViewTest, UsableBelowTheAlertByOneFenIsRedEqualIsNot)
     exec(QStringLiteral("update T_Ihp_Inhospital set alertamt = 500 where id = 9001"));
 }
 
+// The stay's records under the list: a refund is drawn red in its type cell, a deposit is not.
+TEST_F(DepositViewTest, RefundRecordsAreRed)
+{
+    receipt(QStringLiteral("T93D1"), {{93481, {"1", "300"}}});
+    receipt(QStringLiteral("T93D2"), {{93482, {"1", "-100"}}}, 0, 1);
+    auto w = openList();
+    const int stay = w->SGIhp->FindRow(QStringLiteral("id"), QStringLiteral("9001"));
+    ASSERT_GT(stay, 0);
+    clickRow(w->SGIhp, stay);
+    TkivInputGrid *g = w->SGCharge;
+    const int refund = g->FindRow(QStringLiteral("code"), QStringLiteral("T93D2"));
+    const int deposit = g->FindRow(QStringLiteral("code"), QStringLiteral("T93D1"));
+    ASSERT_GT(refund, 0);
+    ASSERT_GT(deposit, 0);
+    EXPECT_EQ(g->GetValue(QStringLiteral("type"), QString(), refund), QStringLiteral("住院退款"));
+    const int col = g->GetFieldCol(QStringLiteral("type"));
+    const QImage picture = g->viewport()->grab().toImage();
+    EXPECT_GT(redPixels(picture, g->CellRect(col, refund)), 0);
+    EXPECT_EQ(redPixels(picture, g->CellRect(col, deposit)), 0);
+}
+
 // The deposit list's patient panel (the register's stay summary) shows the account's usable
 // deposit: the demo's charged stay took 1500 and was charged 147.
 TEST_F(DepositViewTest, PatientPanelsShowDepositsLessCharges)
@@ -441,7 +462,74 @@ TEST_F(DepositViewTest, MemberCardInsuranceAndScanCodePayTypesStayLocked)
         EXPECT_FALSE(d.SG->CanEditCell(d.SG->GetFieldCol(QStringLiteral("amount")), payRow(&d, "1"), false));
     }
     exec(QStringLiteral("delete from t_yb_result where rrid = 9001"));
-    exec(QStringLiteral("delete from T_Bas_code_detail where classid = 14 and name like '支付%'"));
+    // Only the codes made above: the demo's own "支付宝" begins with the same word.
+    exec(QStringLiteral("delete from T_Bas_code_detail where classid = 14 and name in ('支付4', "
+                        "'支付5', '支付8')"));
+}
+
+// The scan-code rows are locked in the grid; should a new amount reach them all the same, the
+// server refuses a save that changes their kind or amount and the receipt stays as it was.
+TEST_F(DepositViewTest, TheServerKeepsScanCodeRowsAsTheyWere)
+{
+    const struct {
+        const char *name, *code;
+        QList<QPair<int, QPair<const char *, const char *>>> rows;
+        QList<QPair<const char *, const char *>> newAmounts; // set past the locked cells
+        bool saved;
+        const char *after;
+    } cases[] = {
+        {"WeChat relabelled as cash",
+         "T93S1",
+         {{93471, {"101", "200"}}},
+         {{"101", "0"}, {"1", "200"}},
+         false,
+         "93471:101:200.00"},
+        {"cash relabelled as Alipay",
+         "T93S2",
+         {{93472, {"1", "100"}}},
+         {{"1", "0"}, {"102", "100"}},
+         false,
+         "93472:1:100.00"},
+        {"WeChat amount moved to cash",
+         "T93S3",
+         {{93473, {"101", "200"}}, {93474, {"1", "100"}}},
+         {{"101", "150"}, {"1", "150"}},
+         false,
+         "93474:1:100.00,93473:101:200.00"},
+        {"cash moved to bank card beside WeChat",
+         "T93S4",
+         {{93475, {"101", "200"}}, {93476, {"1", "100"}}},
+         {{"1", "0"}, {"7", "100"}},
+         true,
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        receipt(QString::fromLatin1(c.code), c.rows);
+        TfDepositPayModify d;
+        ASSERT_TRUE(d.initFm(1, QString::fromLatin1(c.code), 0));
+        show(&d);
+        for (const auto &[flag, amount] : c.newAmounts) {
+            ASSERT_GT(payRow(&d, flag), 0) << flag;
+            d.SG->SetValue(QStringLiteral("NewAmt"), QString::fromLatin1(amount), payRow(&d, flag));
+        }
+        QTest::mouseClick(d.btnSave, Qt::LeftButton);
+        EXPECT_EQ(d.m_isOK, c.saved) << hintText().toStdString();
+        const QString after = rows(QString::fromLatin1(c.code));
+        if (c.saved) {
+            // The bank card row is new; the WeChat row keeps its id, kind and amount.
+            EXPECT_TRUE(after.startsWith(QStringLiteral("93475:101:200.00,")) &&
+                        after.endsWith(QStringLiteral(":7:100.00")))
+                << after.toStdString();
+        } else {
+            EXPECT_EQ(after, QString::fromLatin1(c.after));
+            const QString told = hintText() + sessionErrors.join(QLatin1Char('\n'));
+            EXPECT_TRUE(told.contains(QStringLiteral("扫码支付的付款方式和金额不能修改")))
+                << told.toStdString();
+        }
+        EXPECT_TRUE(balanced());
+        sessionErrors.clear();
+    }
 }
 
 TEST_F(DepositViewTest, AReceiptSettledWhileTheDialogWasOpenIsNotRewritten)

@@ -237,6 +237,30 @@ TEST_F(OutHospitalBalanceTest, TabsEnableTheirActionsAndListTheirStays)
     EXPECT_FALSE(w->ac_Ihp_OutHospital->isEnabled());
 }
 
+// The deposit detail of the demo's charged stay: a refund is drawn red in its type cell, a
+// deposit is not.
+TEST_F(OutHospitalBalanceTest, RefundsAreRedInTheDepositDetail)
+{
+    exec(QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, code, type, "
+                        "payflag, amount, inid, checkoutid, opterid, optdate) values (95159901, "
+                        "'1100004', 1, 'YJ95159901', 1, '1', -100, 1100201, 0, '3', getdate())"));
+    auto w = open();
+    ASSERT_TRUE(choose(w.get(), 0, QStringLiteral("1100201")));
+    const int tab = w->m_TCAppCodeList.indexOf(QStringLiteral("IhpDeposit"));
+    ASSERT_GE(tab, 0);
+    clickTab(w->TCDetail, tab);
+    TkivInputGrid *g = w->SGDetail;
+    const int refund = g->FindRow(QStringLiteral("type"), QStringLiteral("住院退款"));
+    const int deposit = g->FindRow(QStringLiteral("type"), QStringLiteral("住院押金"));
+    ASSERT_GT(refund, 0);
+    ASSERT_GT(deposit, 0);
+    const int col = g->GetFieldCol(QStringLiteral("type"));
+    const QImage picture = g->viewport()->grab().toImage();
+    EXPECT_GT(redPixels(picture, g->CellRect(col, refund)), 0);
+    EXPECT_EQ(redPixels(picture, g->CellRect(col, deposit)), 0);
+    exec(QStringLiteral("delete from t_cli_patient_payment where id = 95159901"));
+}
+
 TEST_F(OutHospitalBalanceTest, OnlyTheSettlementPushRefreshes)
 {
     auto w = open();

@@ -224,6 +224,42 @@ TEST_F(PickerFill, CallingADischargedPatientsPrescriptionOnlyWithoutThePatient)
     EXPECT_EQ(picker.m_iFlag, 0);
 }
 
+// The doctor box of the prescription call's conditions, typed into: "所有医生" lists every
+// doctor, a name only those it names.
+TEST_F(PickerFill, TheDoctorBoxListsEveryDoctorForAllDoctors)
+{
+    TfmAdviceCall picker;
+    ASSERT_TRUE(picker.initFm(1, QString(), 0));
+    show(&picker);
+    QTest::mouseClick(picker.btnCon, Qt::LeftButton);
+    ASSERT_TRUE(picker.pnSeachCon->isVisible());
+    const QString name =
+        scalar(QStringLiteral("select top 1 name from T_Bas_Personnel_Files where state = 0 "
+                              "order by id"));
+    ASSERT_FALSE(name.isEmpty());
+    const struct {
+        QString typed, where;
+    } cases[] = {
+        {QStringLiteral("所有医生"), QString()},
+        {name, QStringLiteral(" and (name like '%") + name + QStringLiteral("%' or code like '") +
+                   name + QStringLiteral("%')")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const int expected =
+            scalar(QStringLiteral("select count(*) from T_Bas_Personnel_Files where state = 0") +
+                   c.where)
+                .toInt();
+        ASSERT_GT(expected, 0);
+        picker.btnDoc->setFocus();
+        picker.btnDoc->selectAll();
+        QTest::keyClick(picker.btnDoc, Qt::Key_Delete);
+        typeText(picker.btnDoc, c.typed);
+        TimerControl::FireAll();
+        EXPECT_EQ(static_cast<int>(picker.btnDoc->ListRows().size()), expected);
+    }
+}
+
 TEST_F(PickerFill, PickedFeeItemsFollowThePrescriptionType)
 {
     const struct {

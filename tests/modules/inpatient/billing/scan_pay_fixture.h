@@ -3,7 +3,8 @@
 // on 127.0.0.1: the test PKI inside the program folder, the merchants packed into flow
 // parameters 103 and 104 as a site configures them, the client's [Payment] settings
 // pointing at the peer, waits between follow-up calls fired at once, any request bound
-// elsewhere failed, and the host's main-window messages recorded.
+// elsewhere failed, the peer out of reach after a number of requests when a test says so,
+// and the host's main-window messages recorded.
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/data/qel_data_set.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +52,21 @@ protected:
             else
                 ++requests;
         });
+        // The peer can be made unreachable after a number of requests (-1: never).
+        qel::pay::httpHooks().allowUrl = [this](const QUrl &u, QString &reason) {
+            if (u.host() != QLatin1String("127.0.0.1")) {
+                ADD_FAILURE() << "request bound elsewhere: " << u.toString().toStdString();
+                reason = QStringLiteral("refused by the test");
+                return false;
+            }
+            if (reachable == 0) {
+                reason = QStringLiteral("支付服务暂时无法连接");
+                return false;
+            }
+            if (reachable > 0)
+                --reachable;
+            return true;
+        };
         TIniFile ini(session->qelIni()->IniFileName());
         ini.WriteString(QStringLiteral("Payment"), QStringLiteral("WeChatPayHost"), peer->baseUrl());
         ini.WriteString(QStringLiteral("Payment"), QStringLiteral("AlipayGateway"),
@@ -66,9 +83,13 @@ protected:
     }
     void TearDown() override
     {
+        // Collected first: deleting one preview may take other top-level widgets with it.
+        QList<QPointer<TfrxPreviewDialog>> previews;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TfrxPreviewDialog *>(w))
-                delete w;
+            if (auto *p = qobject_cast<TfrxPreviewDialog *>(w))
+                previews << p;
+        for (const QPointer<TfrxPreviewDialog> &p : previews)
+            delete p.data();
         session->OnSendFormMess = nullptr;
         qel::pay::httpHooks() = {};
         TimerControl::SetManual(false);
@@ -156,6 +177,7 @@ protected:
 
     std::unique_ptr<qel::paypeer::PayPeer> peer;
     int requests = 0;          // requests sent to the peer
+    int reachable = -1;        // requests that still reach the peer; -1: all
     QList<int> hostMessages;   // the main window disabled (-123) and enabled (-120)
 
 private:

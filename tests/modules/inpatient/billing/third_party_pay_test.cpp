@@ -1,7 +1,8 @@
 // The scan-code payment dialog against the payment peer: what the cashier may type, the
 // record written before money is asked for and moved to its outcome, an order of unknown
-// outcome settled before any new one (on the next press or on closing), refusals in the
-// service's own words, a taken payment whose record cannot be marked paid refunded at once,
+// outcome settled before any new one (on the next press, on closing, or left by another
+// dialog for the same patient), refusals in the service's own words, a taken payment whose
+// record cannot be marked paid refunded at once,
 // a refund the service made but the record missed finished from the settling page,
 // configurations that cannot pay, the host window enabled again on every way out, and the
 // merchant key kept out of logs and records.
@@ -40,21 +41,6 @@ protected:
     {
         ScanPayTest::SetUp();
         exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
-        // The peer can be made unreachable after a number of requests (-1: never).
-        qel::pay::httpHooks().allowUrl = [this](const QUrl &u, QString &reason) {
-            if (u.host() != QLatin1String("127.0.0.1")) {
-                ADD_FAILURE() << "request bound elsewhere: " << u.toString().toStdString();
-                reason = QStringLiteral("refused by the test");
-                return false;
-            }
-            if (reachable == 0) {
-                reason = QStringLiteral("支付服务暂时无法连接");
-                return false;
-            }
-            if (reachable > 0)
-                --reachable;
-            return true;
-        };
     }
     void TearDown() override
     {
@@ -86,7 +72,6 @@ protected:
     }
     int records() { return scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record")).toInt(); }
     int orders() { return static_cast<int>(peer->orders().orders().size()); }
-    int reachable = -1; // requests that still reach the peer; -1: all
 };
 
 TEST_F(ThirdPartyPayTest, TypedAmountAndCodeAreCheckedBeforeAnythingIsWritten)
@@ -283,6 +268,62 @@ TEST_F(ThirdPartyPayTest, AnOrderOfUnknownOutcomeIsSettledBeforeAnyNewOne)
     EXPECT_EQ(records(), 2);
 }
 
+// Another dialog for the same patient and module was closed on an unknown order: a new
+// dialog takes no order while that one stays unknown, and once the service answers it is
+// recorded before the new order goes out.
+TEST_F(ThirdPartyPayTest, AnotherDialogsUnknownOrderIsSettledBeforeANewOne)
+{
+    // Paid with the reply lost (recorded paid, left for the settling page), or never paid
+    // (reversed at the service and recorded so).
+    QString lost;
+    for (const auto &[code, status] : {std::pair{"9905", "1"}, std::pair{"99010", "3"}}) {
+        SCOPED_TRACE(code);
+        exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+        auto first = dialog(QStringLiteral("40"), QStringLiteral("101"));
+        reachable = 1;
+        press(first.get(), QString::fromLatin1(code));
+        ASSERT_TRUE(first->HasUnknownOrder());
+        lost = first->out_trade_no;
+        QTest::mouseClick(first->btnCancel, Qt::LeftButton);
+        first.reset();
+        const int ordersBefore = orders();
+
+        auto second = dialog(QStringLiteral("40"), QStringLiteral("102"));
+        press(second.get(), QStringLiteral("9900"));
+        EXPECT_FALSE(second->m_isOK);
+        EXPECT_TRUE(hintText().startsWith(qel::inpatient::kScanPayUnknown))
+            << hintText().toStdString();
+        EXPECT_EQ(records(), 1);
+        EXPECT_EQ(orders(), ordersBefore);
+
+        reachable = -1;
+        press(second.get(), QStringLiteral("9900"));
+        ASSERT_TRUE(second->m_isOK) << hintText().toStdString();
+        EXPECT_EQ(orders(), ordersBefore + 1);
+        const QString where = QStringLiteral(" where outtradeno = '") + lost + QLatin1Char('\'');
+        EXPECT_EQ(scalar(QStringLiteral("select status from T_Bas_ThirdPartyPay_Record") + where),
+                  QString::fromLatin1(status));
+        // Paid without its business row, it waits on the settling page.
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled") + where),
+            QString::fromLatin1(status) == QLatin1String("1") ? QStringLiteral("1")
+                                                              : QStringLiteral("0"));
+    }
+    EXPECT_EQ(order(true, lost)->state, qel::paypeer::TradeState::Revoked);
+    // Another patient's or module's unknown order is not this one's business.
+    exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = 0 where outtradeno = '") +
+         lost + QLatin1Char('\''));
+    for (const auto &[patient, module] : {std::pair{"7002", 4}, std::pair{"7001", 2}}) {
+        auto other = dialog(QStringLiteral("5"), QStringLiteral("101"));
+        other->m_sPatientID = QString::fromLatin1(patient);
+        other->m_iModule = module;
+        const int queries = order(true, lost)->queries;
+        press(other.get(), QStringLiteral("9900"));
+        EXPECT_TRUE(other->m_isOK) << patient << "/" << module << hintText().toStdString();
+        EXPECT_EQ(order(true, lost)->queries, queries) << "the lost order was not asked about";
+    }
+}
+
 TEST_F(ThirdPartyPayTest, ClosingOnAnUnknownOrderAsksOnceMore)
 {
     for (const bool backInReach : {true, false}) {
@@ -442,15 +483,25 @@ TEST_F(ThirdPartyPayTest, TheDemoMerchantsPayAgainstTheDemoPeer)
 
 TEST_F(ThirdPartyPayTest, NothingIsSentWhenTheRecordCannotBeWritten)
 {
+    {
+        qeltest::StatementFault fault(*server,
+                                      QStringLiteral("insert into T_Bas_ThirdPartyPay_Record"));
+        auto d = dialog(QStringLiteral("20"), QStringLiteral("101"));
+        press(d.get(), QStringLiteral("9900"));
+        EXPECT_EQ(fault.hits(), 1);
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_EQ(hintText(), QStringLiteral("支付记录保存失败，未发起支付！"));
+        EXPECT_EQ(hostMessages, (QList<int>{-123, -120}));
+    }
+    // Without the records no earlier order can be looked at either: nothing goes out.
     exec(QStringLiteral("alter table T_Bas_ThirdPartyPay_Record rename to T_Bas_TPR_Away"));
     auto d = dialog(QStringLiteral("20"), QStringLiteral("101"));
     press(d.get(), QStringLiteral("9900"));
     exec(QStringLiteral("alter table T_Bas_TPR_Away rename to T_Bas_ThirdPartyPay_Record"));
     EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(hintText(), QStringLiteral("支付记录查询失败，未发起支付！"));
     EXPECT_EQ(requests, 0);
     EXPECT_TRUE(peer->orders().orders().isEmpty());
-    EXPECT_EQ(hintText(), QStringLiteral("支付记录保存失败，未发起支付！"));
-    EXPECT_EQ(hostMessages, (QList<int>{-123, -120}));
     sessionErrors.clear();
 }
 

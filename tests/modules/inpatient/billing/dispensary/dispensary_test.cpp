@@ -293,6 +293,31 @@ TEST_F(Dispensary, PreCollectionCallsOneDocumentPerTimerStep)
     EXPECT_TRUE(stockKept());
 }
 
+// A document whose every box was refunded before it was dispensed: the dialog says there is
+// nothing to hand out and books nothing, neither stock nor a dispensing mark.
+TEST_F(Dispensary, ADocumentRefundedWholeHandsOutNothing)
+{
+    line(98950001, 98951, 2);
+    applyReturn(98952, 98950001, 2, true);
+    TfMedicineDispensingRoom d;
+    ASSERT_TRUE(d.initFm(1, QStringLiteral("98951"), QString::fromLatin1(kDwh), 80403001,
+                         QStringLiteral("1"), false));
+    d.act_SaveExecute();
+    EXPECT_FALSE(d.m_isOK);
+    const QString told = hintText() + sessionErrors.join(QLatin1Char('\n'));
+    EXPECT_TRUE(told.contains(QStringLiteral("该处方药品已全部退费，没有可发的药品")))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("配药成功")));
+    EXPECT_EQ(stock("B1"), QStringLiteral("6.00"));
+    EXPECT_EQ(stock("B2"), QStringLiteral("4.00"));
+    EXPECT_EQ(scalar(QStringLiteral("select dispenseid from T_Ihp_Advice_Exe where id = 98950001")),
+              QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from t_cli_clin_outstock_record where raId "
+                                    "= 98950001")),
+              QStringLiteral("0"));
+    sessionErrors.clear();
+}
+
 // A box refunded once goes back on the shelf once: two pharmacists open the return of the
 // same refunded box, the second save is refused and the stock counts the box once.
 TEST_F(Dispensary, TwoPharmacistsReturningOneRefundedBoxTheSecondIsRefused)
@@ -312,6 +337,10 @@ TEST_F(Dispensary, TwoPharmacistsReturningOneRefundedBoxTheSecondIsRefused)
     EXPECT_TRUE(hintText().contains(QStringLiteral("退药数量超过可退数量")) ||
                 sessionErrors.join(QString()).contains(QStringLiteral("退药数量超过可退数量")))
         << hintText().toStdString();
+    // The pharmacist reads the refusal, not the number of the statement that refused.
+    EXPECT_FALSE(
+        (hintText() + sessionErrors.join(QString())).contains(QStringLiteral("条语句出错")))
+        << sessionErrors.join(QString()).toStdString();
     EXPECT_EQ(stock("B1"), QStringLiteral("1.00"));
     EXPECT_EQ(stock("B2"), QStringLiteral("0.00"));
     EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("1.00"));

@@ -797,8 +797,9 @@ TEST_F(NurseExecution, TickedPairsOfTwoSheetsAreExactlyWhatIsExecuted)
               QStringLiteral("1000.00"));
 }
 
-// Between loading the list and executing, an order line is stopped for good, or the stay
-// leaves the ward: the execution refuses the whole batch and charges nothing.
+// Between loading the list and executing, an order line is stopped (for good, or asked by the
+// doctor), voided, or the stay leaves the ward: the execution refuses the whole batch and
+// charges nothing.
 TEST_F(NurseExecution, StoppedOrdersAndStaysOutOfHospitalRefuseTheBatch)
 {
     struct Case {
@@ -809,6 +810,9 @@ TEST_F(NurseExecution, StoppedOrdersAndStaysOutOfHospitalRefuseTheBatch)
         {"a line stopped (op 3)", "exec P_Ihp_DocNur_Advice '97919202', 3, 1, 1",
          "医嘱已停止或作废，不能执行，请刷新后再试"},
         {"a line voided", "update T_Ihp_Advice_Detail set state = 8 where id = 97919202",
+         "医嘱已停止或作废，不能执行，请刷新后再试"},
+        // The doctor asked for a stop the nurse has not answered yet: nothing runs meanwhile.
+        {"a stop asked by the doctor (op 4)", "exec P_Ihp_DocNur_Advice '97919202', 4, 1, 1",
          "医嘱已停止或作废，不能执行，请刷新后再试"},
         {"the stay discharged", "update T_Ihp_Inhospital set state = 4 where id = 97901",
          "病人已经不是在院状态，无法继续"},
