@@ -117,14 +117,3 @@ insert into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, adviceid, advi
         union all select 90541002, 90542002, 'ZX-D-2', 90540106, 1001, 18.5, 1, 0
         union all select 90541003, 90542003, 'ZX-D-3', 90540107, 1005, 4.5, 0, 90543001) v
   where not exists (select 1 from T_Ihp_Advice_Exe where id = v.id);
--- The stay's account as p_Ihp_setAccount keeps it: the charged line is owed.
-update T_Ihp_Inhospital set
-  inamt = (select coalesce(sum(amount), 0) from t_cli_patient_payment p
-           where p.sflag = 1 and p.inid = T_Ihp_Inhospital.id),
-  feeamt = (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
-            where e.state = 1 and e.inid = T_Ihp_Inhospital.id),
-  useamt = (select coalesce(sum(amount), 0) from t_cli_patient_payment p
-            where p.sflag = 1 and p.inid = T_Ihp_Inhospital.id)
-         - (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
-            where e.state = 1 and e.inid = T_Ihp_Inhospital.id)
-  where id = 9005;
