@@ -10,10 +10,12 @@
 #include <QUuid>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <sqlite3.h>
 #include <vector>
 
@@ -813,14 +815,43 @@ void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, v);
 }
 
-// Half away from zero at the given decimals, reading the double as the decimal it shows:
-// a nudge of a few units in the 13th digit, never a unit of the digit rounded to.
+// Half away from zero at the given decimals, reading the double as the decimal it shows
+// with 15 significant digits (as the money type reads a double): 2.675 and 1.0049999999999999
+// round up, and a large value keeps its last digit (a nudge against binary error that grew
+// with the value once added a ten-thousandth to 999900000 at four decimals).
 double roundDecimal(double x, int digits)
 {
-    const double p = std::pow(10.0, digits);
-    const double v = std::fabs(x) * p;
-    const double r = std::floor(v + 0.5 + 1e-13 * std::max(1.0, v));
-    return std::copysign(r / p, x);
+    if (!std::isfinite(x) || x == 0)
+        return x;
+    char text[40];
+    const auto printed = std::to_chars(text, text + sizeof text, std::fabs(x),
+                                       std::chars_format::scientific, 14);
+    if (printed.ec != std::errc())
+        return x;
+    // text is "d.ddde±x": the significant digits and the power of ten of the first one.
+    const char *end = printed.ptr;
+    const char *e = std::find(static_cast<const char *>(text), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
+    std::string significant;
+    for (const char *c = text; c != e; ++c)
+        if (*c != '.')
+            significant += *c;
+    // Significant digits that stay: those above 10^-digits.
+    const long long keep = static_cast<long long>(exponent) + 1 + digits;
+    if (keep >= static_cast<long long>(significant.size()))
+        return x;
+    if (keep < 0)
+        return std::copysign(0.0, x);
+    std::uint64_t kept = 0;
+    for (long long i = 0; i < keep; ++i)
+        kept = kept * 10 + static_cast<std::uint64_t>(significant[size_t(i)] - '0');
+    if (significant[size_t(keep)] >= '5')
+        ++kept;
+    const std::string rounded = std::to_string(kept) + 'e' + std::to_string(-digits);
+    double r = 0;
+    std::from_chars(rounded.data(), rounded.data() + rounded.size(), r);
+    return std::copysign(r, x);
 }
 
 // qel_decimal(value, precision, scale, from): cast/convert to numeric(precision, scale);

@@ -380,6 +380,11 @@ inline const std::vector<DialectCase> &dialectCases()
          "select 'p' + convert(varchar(30), price), 'a' + convert(varchar(30), amount) "
          "from t_bill where id = 1",
          {{"p1234567.8910", "a9876543.22"}}},
+        {"a_large_value_keeps_its_last_digit_at_the_columns_scale",
+         "update t_bill set price = '999900000.0000', amount = '999900000.005' where id = 1\n"
+         "select 'p' + convert(varchar(30), price), 'a' + convert(varchar(30), amount) "
+         "from t_bill where id = 1",
+         {{"p999900000.0000", "a999900000.01"}}},
         {"sum_of_int_as_bigint",
          "insert into t_bill (id, qty) values (11, 2000000000), (12, 2000000000)\n"
          "select sum(cast(qty as bigint)) from t_bill where id > 10",

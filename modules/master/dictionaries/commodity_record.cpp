@@ -91,6 +91,12 @@ QString bindStatement(const char *table, const char *column, qint64 key)
 
 } // namespace
 
+bool PriceAboveZero(const QString &text)
+{
+    Currency c;
+    return Currency::tryParse(text.trimmed(), c) && c > Currency();
+}
+
 std::optional<Currency> PackingPrice(Currency basePrice, Currency ratio)
 {
     Currency packed;

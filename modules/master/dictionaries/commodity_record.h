@@ -73,6 +73,10 @@ struct TCommodity {
     QList<TStockFloor> floors;   // drugs; rows with both figures empty are left out
 };
 
+// A retail price the dialogs save: a number above 0 (a price of 0 or below, or a text that is
+// no number, is refused on its field).
+bool PriceAboveZero(const QString &text);
+
 // ratio × base price, rounded half up at the fourth decimal; none when the product lies
 // outside the money type's range (the caller refuses the ratio and says so).
 std::optional<Currency> PackingPrice(Currency basePrice, Currency ratio);

@@ -96,7 +96,7 @@ TfGoodsDictDialog::TfGoodsDictDialog(bool material, QWidget *parent, qint64 tag)
             plusButton("btnPackingunitAdd", QRect(587, 118, 23, 22), rights::kUnitQuickAdd);
         y += 30;
         edtPackingratio =
-            NewEdit("edtPackingratio", QStringLiteral("包 装 数："), 6, QRect(90, y, 205, 22));
+            NewEdit("edtPackingratio", QStringLiteral("包 装 数："), 0, QRect(90, y, 205, 22));
         edtPackingratio->setQelEditStyle(esFloat);
         edtPackingratio->setText(QStringLiteral("1"));
         edtPackingratio->setQelNeeded(true);
@@ -373,6 +373,8 @@ bool TfGoodsDictDialog::CheckFMErr()
         Currency ratio;
         if (ratioText.isEmpty())
             errors.Add(edtPackingratio, QStringLiteral("包装数不可为空"));
+        else if (ratioText.size() > kRatioLength)
+            errors.Add(edtPackingratio, QStringLiteral("包装数超出范围"));
         else if (!Currency::tryParse(ratioText, ratio) || ratio <= Currency())
             // A ratio of 0 would price the packing unit at 0.
             errors.Add(edtPackingratio, QStringLiteral("包装数必须大于0"));
@@ -380,6 +382,9 @@ bool TfGoodsDictDialog::CheckFMErr()
     if (edtUprice->text().trimmed().isEmpty())
         errors.Add(edtUprice, m_bMaterial ? QStringLiteral("价格不可为空")
                                           : QStringLiteral("单价不可为空"));
+    else if (!commodity::PriceAboveZero(edtUprice->text()))
+        errors.Add(edtUprice, m_bMaterial ? QStringLiteral("价格必须大于0")
+                                          : QStringLiteral("单价必须大于0"));
     if (BtnPackingunit && !base.isEmpty() && BtnPackingunit->QelValue().trimmed() == base &&
         edtPackingratio->text().trimmed() != QLatin1String("1"))
         errors.Add(edtPackingratio, QStringLiteral("包装单位与基本单位相同时,包装数必须为1"));

@@ -26,6 +26,9 @@ class TfGoodsDictDialog : public qel::master::TfDictDialog
     Q_OBJECT
 public:
     static constexpr int kCodeMaxLength = 15;
+    // Characters of a packing number; the box takes more so that a longer one is refused, not
+    // cut.
+    static constexpr int kRatioLength = 6;
     static constexpr const char *kModifyScene = "fBasCommoditiesDictView";
 
     QString TableName() const override { return QStringLiteral("T_Bas_Commodities_Dict"); }

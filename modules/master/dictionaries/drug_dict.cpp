@@ -158,12 +158,15 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     BtnBaseunit = lookup(ts1, "BtnBaseunit", QStringLiteral("基本单位："), at(r, 4, w - 26));
     BtnBaseunitadd = button(ts1, "BtnBaseunitadd", QStringLiteral("+"),
                             QRect(r + w - 24, 128, 24, h), rights::kUnitQuickAdd);
-    edtPackingratio = edit(ts1, "edtPackingratio", QStringLiteral("包 装 数："), 4, at(l, 5));
+    edtPackingratio = edit(ts1, "edtPackingratio", QStringLiteral("包 装 数："), 0, at(l, 5));
+    edtPackingratio->setQelEditStyle(esABSInteger);
     edtPackingratio->setQelNeeded(true);
     edtUprice = edit(ts1, "edtUprice", QStringLiteral("单　　价："), 10, at(r, 5, w - 26));
     edtUprice->setQelNeeded(true);
+    edtUprice->setQelEditStyle(esABSFloat);
     btnUEqual = button(ts1, "btnUEqual", QStringLiteral("="), QRect(r + w - 24, 158, 24, h), 0);
     edtcprice = edit(ts1, "edtcprice", QStringLiteral("成 本 价："), 10, at(l, 6, w - 26));
+    edtcprice->setQelEditStyle(esABSFloat);
     edtcprice2 = edit(ts1, "edtcprice2", QStringLiteral("成 本 价："), 10, at(l, 6, w - 26));
     edtcprice2->setText(QStringLiteral("0.000"));
     edtcprice2->setReadOnly(true);
@@ -1092,10 +1095,14 @@ bool TfDrugDict::CheckFMErr()
     const QString ratio = edtPackingratio->text().trimmed();
     if (ratio.isEmpty())
         errors.Add(edtPackingratio, QStringLiteral("包装数不可为空"));
+    if (ratio.size() > kRatioDigits)
+        errors.Add(edtPackingratio, QStringLiteral("包装数超出范围"));
     if (drug::RatioNumber(ratio) <= 0)
         errors.Add(edtPackingratio, QStringLiteral("包装数不能小于1"));
     if (edtUprice->text().trimmed().isEmpty())
         errors.Add(edtUprice, QStringLiteral("单价不可为空"));
+    else if (!commodity::PriceAboveZero(edtUprice->text()))
+        errors.Add(edtUprice, QStringLiteral("单价必须大于0"));
     bool stop = false;
     if (m_iOpt == 2 && ratio != m_sPackingratio) {
         TqelParam *session = GetQelParam();
@@ -1320,13 +1327,16 @@ bool TfDrugDict::act_SaveExecute()
 void TfDrugDict::showEvent(QShowEvent *e)
 {
     if (!e->spontaneous()) {
-        // Retail = cost × ratio; a ratio that is no number counts as the default 1.
+        // Retail = cost × ratio; a ratio that is no number, 0 or below counts as the default
+        // 1, so that a wrong setting never prices a drug at 0 or below.
         Currency ratio;
         const QString value =
             GetQelParam()
                 ->getSysParam(qel::params::kSysRetailCostRatio, QStringLiteral("1"))
                 .trimmed();
-        m_sCpriceRatio = Currency::tryParse(value, ratio) ? value : QStringLiteral("1");
+        m_sCpriceRatio = Currency::tryParse(value, ratio) && ratio > Currency()
+                             ? value
+                             : QStringLiteral("1");
     }
     TfDictDialog::showEvent(e);
 }

@@ -50,6 +50,8 @@ class TfDrugDict : public qel::master::TfDictDialog
     Q_OBJECT
 public:
     static constexpr int kCodeMaxLength = 20;
+    // Digits of a packing ratio; the box takes more so that a longer ratio is refused, not cut.
+    static constexpr int kRatioDigits = 4;
     static constexpr const char *kTable = "T_Bas_Commodities_Dict";
 
     explicit TfDrugDict(QWidget *parent = nullptr, qint64 tag = 0);

@@ -10,6 +10,7 @@
 #include "modules/master/people/patients/patient_view.h"
 #include "modules/master/people/patients/physical_checkup.h"
 #include "modules/master/people/patients/physical_checkup_view.h"
+#include "modules/master/people/prepay/card_account.h"
 #include "modules/master/people/widgets/set_password.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -350,6 +351,52 @@ TEST_F(PatientList, MoneyActionsGoThroughTheLentDialogsAndNeedACard)
     view->PrepayExecute(1, view->act_Presave);
     EXPECT_TRUE(PatLentDouble::got.isEmpty());
     EXPECT_EQ(hintText(), QStringLiteral("您没有【预存】的权限"));
+}
+
+TEST_F(PatientList, AHolderOfASharedCardIsToldTheCardIsSharedNotThatItIsNew)
+{
+    // Two patients on one class-2 card (its cash on both patient rows and in its journal).
+    exec(QStringLiteral(
+        "insert into t_cli_patient(id, code, name, pinyin, sex, cardno, typeid, cliamt, disamt, "
+        "score, optdate, state) values "
+        "(1109004, 'T1109004', '测丁', 'cd', '1', '1109950', '9021', 50, 0, 0, getdate(), 0), "
+        "(1109005, 'T1109005', '测戊', 'cw', '2', '1109950', '9021', 50, 0, 0, getdate(), 0)"));
+    exec(QStringLiteral(
+        "insert into T_Bas_Card(cardno, CardClassID, typeid, amount, cashmt, disamt, selfflag, "
+        "validity, state, patientid, score) values "
+        "('1109950', '2', '9021', 50, 50, 0, '1', '0', 1, '1109004', 0)"));
+    exec(QStringLiteral(
+        "insert into t_cli_patient_payment(id, patientid, sflag, code, type, payflag, amount, "
+        "optdate, cardno) values (1109951, '1109004', 3, '1109951', 0, '1', 50, getdate(), "
+        "'1109950')"));
+    open();
+    for (const auto &[button, word] : {std::pair{view->btnPresave, "预存"},
+                                       std::pair{view->btnFeeback, "退款"}}) {
+        SCOPED_TRACE(word);
+        ASSERT_TRUE(select(QStringLiteral("1109004")));
+        QString seen, mark;
+        qeltest::WhenShown<TfmCardAcount> dialog([&](TfmCardAcount *d) {
+            activate(d);
+            EXPECT_FALSE(d->edtCardNo->isEnabled());
+            d->edtPreMoney->setFocus();
+            typeText(d->edtPreMoney, QStringLiteral("10"));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            seen = hintText();
+            mark = d->edtCardNo->QelErrorState() ? d->edtCardNo->toolTip() : QString();
+            d->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(dialog.shown, 1);
+        const QString refusal =
+            QStringLiteral("卡号【1109950】由多位病人共用，不能") + QString::fromUtf8(word) + u'!';
+        EXPECT_EQ(mark, refusal);
+        EXPECT_TRUE(seen.endsWith(refusal)) << seen.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_patient_payment where cardno = "
+                                    "'1109950'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(qeltest::MoneyInvariantBroken(*client, {QStringLiteral("1109950")}), "");
 }
 
 TEST_F(PatientList, CardActionsOfTheGridReachTheirDialogs)

@@ -401,7 +401,16 @@ bool TfmCardAcount::CheckFMErr()
                 &q)) {
         bool ok = false;
         const int n = q.IsEmpty() ? 1 : q.FieldByName(QStringLiteral("count"))->AsString().toInt(&ok);
-        if (!ok || n > 0)
+        // The same refusal for a card the patient already carries: the other patients on
+        // it share it, so the clerk is told that rather than of a new card.
+        const bool ownCard = !edtCardNo->isEnabled() && !m_sCardNo.isEmpty() &&
+                             edtCardNo->text().trimmed() == m_sCardNo;
+        if (ownCard && ok && n > 0)
+            AddFormError(edtCardNo, QStringLiteral("卡号【") + m_sCardNo +
+                                        QStringLiteral("】由多位病人共用，不能") +
+                                        (m_iOpt == 2 ? QStringLiteral("退款!")
+                                                     : QStringLiteral("预存!")));
+        else if (!ok || n > 0)
             AddFormError(edtCardNo, QStringLiteral("新卡已存在!"));
     }
     return errors.Finish();

@@ -11,7 +11,7 @@
 #include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/form_table.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QDateTimeEdit>

@@ -9,7 +9,7 @@
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/form_table.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QLabel>

@@ -21,7 +21,7 @@
 #include "peers/appserver/sql_engine.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/procedures/charge_procedures.h"
 #include "peers/appserver/sql_engine.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 

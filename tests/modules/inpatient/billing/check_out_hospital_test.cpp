@@ -15,7 +15,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/message_box.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 #include "tests/support/when_shown.h"
 

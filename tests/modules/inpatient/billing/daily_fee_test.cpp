@@ -10,7 +10,7 @@
 #include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QDate>

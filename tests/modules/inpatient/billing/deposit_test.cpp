@@ -13,7 +13,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

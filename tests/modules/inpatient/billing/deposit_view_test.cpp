@@ -11,7 +11,7 @@
 #include "modules/shared/baseforms/adv_query.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QMenu>

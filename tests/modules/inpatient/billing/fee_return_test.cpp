@@ -6,7 +6,7 @@
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/fee_return.h"
 #include "modules/inpatient/registration/ihp_form.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 using namespace qel::inpatient;

@@ -16,7 +16,7 @@
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/form_table.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QMenu>

@@ -18,7 +18,7 @@
 #include "modules/inpatient/billing/shared/drug_xm.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QGroupBox>

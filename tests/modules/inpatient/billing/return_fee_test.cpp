@@ -12,7 +12,7 @@
 #include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "modules/inpatient/billing/settlement_discount.h"
 #include "modules/inpatient/form_table.h"
 #include "platform/vcl/message_box.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 
 #include <QCheckBox>

@@ -107,6 +107,14 @@ protected:
         return d;
     }
     void save(QWidget *d) { ctrlKey(d, Qt::Key_S); }
+    // The box's text replaced by typing over it.
+    static void retype(TkivLabeledEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        typeText(e, text);
+    }
 };
 } // namespace
 
@@ -194,6 +202,49 @@ TEST_F(Consumables, EqualUnitsNeedThePackingNumberOneExactly)
         }
     }
     EXPECT_EQ(idOf(QStringLiteral("棉签1.0")), QString());
+}
+
+TEST_F(Consumables, APackingNumberPastItsBoxAndAPriceNotAboveZeroAreRefusedOnTheirField)
+{
+    struct Case {
+        const char *what;
+        bool material;
+        const char *ratio, *price, *mark;
+        bool onRatio;
+    } cases[] = {
+        {"seven characters of packing number", false, "1234567", "2", "包装数超出范围", true},
+        {"six still fit", false, "123456", "2", nullptr, false},
+        {"a price of 0", false, "10", "0", "单价必须大于0", false},
+        {"a price below 0", false, "10", "-5", "单价必须大于0", false},
+        {"a material priced 0", true, "", "0", "价格必须大于0", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("卫材") + QString::number(++n);
+        std::unique_ptr<TfGoodsDictDialog> d;
+        if (c.material) {
+            d = open<TfCommoditiesDict>(1);
+            d->edtName->setText(name);
+            d->BtnBaseunit->SetValue(QStringLiteral("11303"), true);
+        } else {
+            d = newConsumable(name, QStringLiteral("1"), QStringLiteral("1"),
+                              QStringLiteral("0.5"));
+            retype(d->edtPackingratio, QLatin1String(c.ratio));
+            EXPECT_EQ(d->edtPackingratio->text(), QLatin1String(c.ratio)) << "typed, not cut";
+        }
+        retype(d->edtUprice, QLatin1String(c.price));
+        save(d.get());
+        EXPECT_EQ(d->m_isOK, c.mark == nullptr);
+        EXPECT_EQ(idOf(name).isEmpty(), c.mark != nullptr);
+        if (c.mark) {
+            EXPECT_TRUE(hintText().endsWith(QLatin1Char('\n') + QString::fromUtf8(c.mark)))
+                << hintText().toStdString();
+            if (c.onRatio) {
+                EXPECT_TRUE(d->edtPackingratio->QelErrorState());
+            }
+        }
+    }
 }
 
 TEST_F(Consumables, AnItemInUseKeepsItsUnitsAndPackingNumber)

@@ -120,6 +120,14 @@ protected:
         return d;
     }
     void save(TfDrugDict *d) { ctrlKey(d, Qt::Key_S); }
+    // The box's text replaced by typing, as a user selects it and types over it.
+    static void retype(TkivLabeledEdit *e, const QString &text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        typeText(e, text);
+    }
     QStringList rows(const QString &sql, const QString &sep = QStringLiteral("|"))
     {
         TADOQuery q;
@@ -638,12 +646,66 @@ TEST_F(DrugDict, TheEqualButtonsPriceByTheRatioOfSystemParameterFour)
     EXPECT_EQ(big->edtUprice->text(), QStringLiteral("3"));
     EXPECT_EQ(hintText(), QStringLiteral("金额超出范围"));
 
-    // A value that is no number counts as 1.
-    sysParam("4", "abc");
-    auto plain = add(QStringLiteral("测试片"));
-    plain->edtcprice->setText(QStringLiteral("2"));
-    QTest::mouseClick(plain->btnEqual, Qt::LeftButton);
-    EXPECT_EQ(plain->edtUprice->text(), QStringLiteral("2.00"));
+    // A value that is no number, 0 or below counts as 1: no price at 0 or below.
+    for (const char *wrong : {"abc", "0", "-1", "-0.5"}) {
+        SCOPED_TRACE(wrong);
+        sysParam("4", wrong);
+        auto plain = add(QStringLiteral("测试片"));
+        retype(plain->edtcprice, QStringLiteral("2"));
+        QTest::mouseClick(plain->btnEqual, Qt::LeftButton);
+        EXPECT_EQ(plain->edtUprice->text(), QStringLiteral("2.00"));
+        retype(plain->edtUprice, QStringLiteral("3"));
+        QTest::mouseClick(plain->btnUEqual, Qt::LeftButton);
+        EXPECT_EQ(plain->edtcprice->text(), QStringLiteral("3.00"));
+    }
+}
+
+TEST_F(DrugDict, ARetailPriceOfZeroOrBelowIsRefusedOnItsField)
+{
+    auto d = add(QStringLiteral("零价片"));
+    retype(d->edtUprice, QStringLiteral("-0"));
+    EXPECT_EQ(d->edtUprice->text(), QStringLiteral("0")) << "a minus is not taken";
+    save(d.get());
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_TRUE(hintText().endsWith(QStringLiteral("\n单价必须大于0")))
+        << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where name = "
+                                    "'零价片'")),
+              QStringLiteral("0"));
+
+    // A price below 0 stored before is refused when the drug is saved again.
+    sysParam("84", "0");
+    exec(QStringLiteral("update T_Bas_Drug_Price set uprice = -0.6 where drugid = 1010001"));
+    auto m = modify(1010001);
+    EXPECT_EQ(m->edtUprice->text(), QStringLiteral("-0.6000"));
+    save(m.get());
+    EXPECT_FALSE(m->m_isOK);
+    EXPECT_TRUE(hintText().endsWith(QStringLiteral("\n单价必须大于0")))
+        << hintText().toStdString();
+    retype(m->edtUprice, QStringLiteral("0.6"));
+    save(m.get());
+    EXPECT_TRUE(m->m_isOK) << hintText().toStdString();
+}
+
+TEST_F(DrugDict, APackingRatioTypedPastItsBoxIsRefusedAndAFittingOneIsPricedExactly)
+{
+    auto d = add(QStringLiteral("大包片"));
+    retype(d->edtUprice, QStringLiteral("100000"));
+    retype(d->edtPackingratio, QStringLiteral("99999999999"));
+    EXPECT_EQ(d->edtPackingratio->text(), QStringLiteral("99999999999"))
+        << "not cut to the box's four digits";
+    save(d.get());
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(errorOf(d->edtPackingratio), QStringLiteral("包装数超出范围"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where name = "
+                                    "'大包片'")),
+              QStringLiteral("0"));
+
+    retype(d->edtPackingratio, QStringLiteral("9999"));
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(prices(d->m_sOnlyid), (QStringList{QStringLiteral("11:100000:2:1:1:0"),
+                                                 QStringLiteral("17:999900000:19998:9999:0:1")}));
 }
 
 TEST_F(DrugDict, AFurtherRowsRatioWhosePricesPassTheMoneyRangeIsRefused)

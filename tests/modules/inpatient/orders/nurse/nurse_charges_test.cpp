@@ -17,7 +17,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "tests/core/sql/qstring_printer.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/module_fixture.h"
 #include "tests/modules/inpatient/orders/nurse_steps.h"
 #include "tests/support/demo_server.h"

@@ -1,8 +1,8 @@
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 
 #include "platform/vcl/currency.h"
 
-namespace qelbillingtest
+namespace qeltest
 {
 
 ::testing::AssertionResult StayBalanceHolds(const std::function<QString(const QString &)> &scalar,
@@ -32,4 +32,4 @@ namespace qelbillingtest
            << charged.toString().toStdString() << " = " << expected.toString().toStdString();
 }
 
-} // namespace qelbillingtest
+} // namespace qeltest
