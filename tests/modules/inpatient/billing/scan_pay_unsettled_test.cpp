@@ -19,7 +19,7 @@
 #include "platform/ado/recordset.h"
 #include "tests/modules/inpatient/billing/report_templates.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
-#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/support/stay_balance.h"
 #include "tests/support/when_shown.h"
 
 #include <QLineEdit>
