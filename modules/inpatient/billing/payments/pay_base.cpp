@@ -115,6 +115,22 @@ TQelPayOutcome TQelPayBase::FollowUp(const QString &out_trade_no)
     return m_outcome;
 }
 
+TQelPayOutcome TQelPayBase::AskOnly(const QString &out_trade_no)
+{
+    switch (queryOrder(out_trade_no)) {
+    case OrderState::Paid:
+        m_outcome = TQelPayOutcome::Paid;
+        break;
+    case OrderState::Closed:
+        m_outcome = TQelPayOutcome::Closed;
+        break;
+    default:
+        m_outcome = TQelPayOutcome::Unresolved;
+        break;
+    }
+    return m_outcome;
+}
+
 QString TQelPayBase::GetRetValue(const QString &) const
 {
     return {};

@@ -127,6 +127,9 @@ public:
     // an open or unpaid order reversed (cancelled). Unresolved while the service stays
     // unreachable or unverified. LastOutcome() tells the same.
     TQelPayOutcome FollowUp(const QString &out_trade_no);
+    // One query that never reverses: paid or closed as the service says; an open or unpaid
+    // order, or no answer, is Unresolved. For an order another dialog may still be taking.
+    TQelPayOutcome AskOnly(const QString &out_trade_no);
     // Whether the service holds the refund out_refund_no of the order: Yes, No (the service
     // says it has none), or Unknown.
     enum class RefundState { Yes, No, Unknown };

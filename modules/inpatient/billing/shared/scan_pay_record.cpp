@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <utility>
+#include <vector>
 
 namespace qel::inpatient
 {
@@ -251,7 +253,8 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
     return ScanRefund::Refused;
 }
 
-ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask)
+ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask,
+                               bool mayReverse)
 {
     ScanSettle out;
     ScanPayRecord r;
@@ -285,7 +288,8 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
         }
     }
     if (r.status == 0) {
-        const TQelPayOutcome o = client->FollowUp(r.outTradeNo);
+        const TQelPayOutcome o =
+            mayReverse ? client->FollowUp(r.outTradeNo) : client->AskOnly(r.outTradeNo);
         const QString io = QStringLiteral(", micropayout = ") + SqlQuoted(client->GetRetContent());
         switch (o) {
         case TQelPayOutcome::Paid:
@@ -347,8 +351,11 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
                              "r.relationid))")
             : QString();
     TADOQuery q;
-    if (!form->OpenSQL(QStringLiteral("select r.ID from T_Bas_ThirdPartyPay_Record r where "
-                                      "r.patientid = ") +
+    if (!form->OpenSQL(QStringLiteral("select r.ID, case when datediff(second, r.optdate, "
+                                      "getdate()) < ") +
+                           QString::number(kScanPayYoungSeconds) +
+                           QStringLiteral(" then 1 else 0 end young from "
+                                          "T_Bas_ThirdPartyPay_Record r where r.patientid = ") +
                            QString::number(patientId) + QStringLiteral(" and r.module = ") +
                            QString::number(module) + QStringLiteral(" and r.ID <> ") +
                            QString::number(exceptId.trimmed().toLongLong()) +
@@ -358,14 +365,15 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
         message = QStringLiteral("支付记录查询失败，未发起支付！");
         return false;
     }
-    QStringList ids;
+    std::vector<std::pair<QString, bool>> rows; // id, young
     for (q.First(); !q.Eof(); q.Next())
-        ids << q.Fields(0)->AsString().trimmed();
+        rows.emplace_back(q.Fields(0)->AsString().trimmed(),
+                          q.Fields(1)->AsString().trimmed() == QLatin1String("1"));
     bool settled = true;
-    for (const QString &id : ids) {
+    for (const auto &[id, young] : rows) {
         // The host stays still while the service is asked.
         form->SetHisMainUnEnabled(-123);
-        const ScanSettle s = SettleScanPayRecord(form, id, ask);
+        const ScanSettle s = SettleScanPayRecord(form, id, ask, !young);
         form->SetHisMainUnEnabled(-120);
         // The row decides: one still asked and never answered blocks a new order.
         ScanPayRecord r;

@@ -85,10 +85,18 @@ struct ScanSettle {
 // that is (or turns out) paid without its deposit row is put to ask, which may have it
 // refunded whole; without ask it is kept. The decision rests on the row, never on a
 // displayed text.
-ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask = {});
+// mayReverse false: an open or unpaid order is only asked about, never reversed, and stays
+// unknown (one a payment dialog may still be taking).
+ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask = {},
+                               bool mayReverse = true);
+
+// How long a payment dialog may still be taking an order (the settling page's "young" rows):
+// orders of other dialogs younger than this are asked about, never reversed.
+constexpr int kScanPayYoungSeconds = 180;
 
 // Before a new order for a patient and module: every other order of that patient and module
-// whose outcome is unknown is followed up, and with ask also every deposit payment paid
+// whose outcome is unknown is followed up (one younger than kScanPayYoungSeconds only asked
+// about: its dialog may still be open on another workstation), and with ask also every deposit payment paid
 // without its deposit row is offered (see SettleScanPayRecord). exceptId: the caller's own
 // row, left alone. The host is disabled while the service is asked. False, with the message
 // to show, while one stays at status 0 or the rows cannot be read; then no new order may be

@@ -297,10 +297,23 @@ TEST_F(ThirdPartyPayTest, AnotherDialogsUnknownOrderIsSettledBeforeANewOne)
         EXPECT_EQ(orders(), ordersBefore);
 
         reachable = -1;
+        const QString where = QStringLiteral(" where outtradeno = '") + lost + QLatin1Char('\'');
+        if (QString::fromLatin1(status) == QLatin1String("3")) {
+            // Still open at the service and young: another workstation's dialog may be taking
+            // it, so it is asked about, not reversed, and no new order is taken yet.
+            press(second.get(), QStringLiteral("9900"));
+            EXPECT_FALSE(second->m_isOK);
+            EXPECT_TRUE(hintText().startsWith(qel::inpatient::kScanPayUnknown))
+                << hintText().toStdString();
+            EXPECT_EQ(orders(), ordersBefore);
+            EXPECT_NE(order(true, lost)->state, qel::paypeer::TradeState::Revoked);
+            exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = "
+                                "dateadd(minute, -5, getdate())") +
+                 where);
+        }
         press(second.get(), QStringLiteral("9900"));
         ASSERT_TRUE(second->m_isOK) << hintText().toStdString();
         EXPECT_EQ(orders(), ordersBefore + 1);
-        const QString where = QStringLiteral(" where outtradeno = '") + lost + QLatin1Char('\'');
         EXPECT_EQ(scalar(QStringLiteral("select status from T_Bas_ThirdPartyPay_Record") + where),
                   QString::fromLatin1(status));
         // Paid without its business row, it waits on the settling page.
