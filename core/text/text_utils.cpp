@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 namespace
@@ -72,7 +73,7 @@ bool FormExists(const QObject *form)
 
 QString FloatToFixedStr(double value, int digits)
 {
-    return QString::number(value + 1e-12, 'f', std::clamp(digits, 0, 18));
+    return QString::number(value + std::copysign(1e-12, value), 'f', std::clamp(digits, 0, 18));
 }
 
 QString DateTimeToStrEx(TDateTime value, bool dateOnly)

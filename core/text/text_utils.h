@@ -32,8 +32,9 @@ void ReplaceAllText(QString &text, const QString &oldText, const QString &newTex
 // False for null; otherwise whether the object has a non-empty name.
 bool FormExists(const QObject *form);
 
-// Fixed-point text of value + 1e-12 with the given number of decimals; the nudge
-// keeps values such as 2.675 (stored just below) from rounding down.
+// Fixed-point text of value nudged 1e-12 away from zero with the given number of decimals;
+// the nudge keeps values such as 2.675 and -2.675 (stored just nearer zero) from rounding
+// toward zero.
 QString FloatToFixedStr(double value, int digits);
 
 // "yyyy-mm-dd hh:nn:ss", or "yyyy-mm-dd" with dateOnly.

@@ -129,6 +129,9 @@ TEST(TextUtils, NumberDateAndFormTexts)
     EXPECT_EQ(FloatToFixedStr(1.005, 2), "1.01");
     EXPECT_EQ(FloatToFixedStr(3, 0), "3");
     EXPECT_EQ(FloatToFixedStr(-1.5, 1), "-1.5");
+    // A negative tie rounds away from zero as its positive twin does (a refund's price).
+    EXPECT_EQ(FloatToFixedStr(-2.675, 2), "-2.68");
+    EXPECT_EQ(FloatToFixedStr(-1.005, 2), "-1.01");
 
     const TDateTime dt = EncodeDateTime(2024, 3, 5, 8, 9, 7, 500);
     EXPECT_EQ(DateTimeToStrEx(dt, false), "2024-03-05 08:09:07");
