@@ -220,6 +220,27 @@ bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege)
     return holds;
 }
 
+bool UserMayChangeRights(sqlite3 *db, qint64 user)
+{
+    if (user == 0)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    bool may = false;
+    if (sqlite3_prepare_v2(db,
+                           "select 1 from main.T_Bas_Personnel_Files p where p.state = 0 and "
+                           "p.id = ?1 and (p.roleid = ?2 or exists (select 1 from "
+                           "main.T_Sys_Role_Privilege r where r.roleid = p.roleid and "
+                           "r.privilegeid = ?3)) limit 1",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, user);
+        sqlite3_bind_int64(st, 2, kAdministratorRole);
+        sqlite3_bind_int64(st, 3, kRightsWindowPrivilege);
+        may = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return may;
+}
+
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password)
 {
     sqlite3_stmt *st = nullptr;

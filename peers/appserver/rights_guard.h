@@ -17,14 +17,17 @@ struct sqlite3;
 namespace qel::appserver
 {
 
-// The rights window's menu privilege ("权限管理").
+// The rights window's menu privilege ("权限管理"), and the administrator's role, which may
+// change rights even without it: saving the own role without the privilege is a slip that
+// the rights window repairs in a second transaction.
 constexpr qint64 kRightsWindowPrivilege = 80116000;
+constexpr qint64 kAdministratorRole = 1;
 
 // A connection's standing, as the authorizer and the triggers' functions read it.
 struct RightsStanding {
     bool guarded = false;       // a client's connection (the server's own sessions are not)
     bool inWrite = false;       // inside a write transaction, where `mayChange` has been read
-    bool mayChange = true;      // the logged-in user holds the rights window's privilege
+    bool mayChange = true;      // the logged-in user may change rights (UserMayChangeRights)
     qint64 user = 0;            // the user logged in on the connection, 0: none
     bool refused = false;       // a statement was refused for the rights since the last look
     QSet<QByteArray> unguarded; // lower-case tables without their row triggers
@@ -49,6 +52,9 @@ bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error);
 // login these credentials are (compared as the dialect compares text, the password then
 // exactly as stored; 0: none).
 bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege);
+// The staff row `user` (in service) has the administrator's role or a role holding the
+// rights window's privilege.
+bool UserMayChangeRights(sqlite3 *db, qint64 user);
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password);
 
 } // namespace qel::appserver

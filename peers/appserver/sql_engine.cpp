@@ -636,7 +636,7 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
     // Read once, before anything this transaction writes: a user who gives up the privilege
     // in it keeps it to the end (the rights window saves its own role that way).
     if (m_rights.guarded)
-        m_rights.mayChange = UserHoldsPrivilege(m_db, m_rights.user, kRightsWindowPrivilege);
+        m_rights.mayChange = UserMayChangeRights(m_db, m_rights.user);
     m_rights.inWrite = true;
     const auto written = qScopeGuard([this] { m_rights.inWrite = false; });
     SqlOutcome out = body();
