@@ -2,6 +2,7 @@
 
 #include "peers/appserver/request_rights.h"
 
+#include <optional>
 #include <sqlite3.h>
 
 namespace qel::appserver
@@ -201,26 +202,12 @@ bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error)
     return true;
 }
 
-bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege)
+namespace
 {
-    if (user == 0)
-        return false;
-    sqlite3_stmt *st = nullptr;
-    bool holds = false;
-    if (sqlite3_prepare_v2(db,
-                           "select 1 from main.T_Bas_Personnel_Files p join "
-                           "main.T_Sys_Role_Privilege r on r.roleid = p.roleid where p.state = 0 "
-                           "and p.id = ?1 and r.privilegeid = ?2 limit 1",
-                           -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, user);
-        sqlite3_bind_int64(st, 2, privilege);
-        holds = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
-    return holds;
-}
 
-bool UserMayChangeRights(sqlite3 *db, qint64 user)
+// Whether the staff row `user` (in service) has a role granting the privilege, or is of
+// `role` when one is given.
+bool staffMay(sqlite3 *db, qint64 user, qint64 privilege, std::optional<qint64> role)
 {
     if (user == 0)
         return false;
@@ -228,17 +215,30 @@ bool UserMayChangeRights(sqlite3 *db, qint64 user)
     bool may = false;
     if (sqlite3_prepare_v2(db,
                            "select 1 from main.T_Bas_Personnel_Files p where p.state = 0 and "
-                           "p.id = ?1 and (p.roleid = ?2 or exists (select 1 from "
+                           "p.id = ?1 and (p.roleid = ?3 or exists (select 1 from "
                            "main.T_Sys_Role_Privilege r where r.roleid = p.roleid and "
-                           "r.privilegeid = ?3)) limit 1",
+                           "r.privilegeid = ?2)) limit 1",
                            -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(st, 1, user);
-        sqlite3_bind_int64(st, 2, kAdministratorRole);
-        sqlite3_bind_int64(st, 3, kRightsWindowPrivilege);
+        sqlite3_bind_int64(st, 2, privilege);
+        if (role)
+            sqlite3_bind_int64(st, 3, *role); // else NULL: no role matches
         may = sqlite3_step(st) == SQLITE_ROW;
     }
     sqlite3_finalize(st);
     return may;
+}
+
+} // namespace
+
+bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege)
+{
+    return staffMay(db, user, privilege, std::nullopt);
+}
+
+bool UserMayChangeRights(sqlite3 *db, qint64 user)
+{
+    return staffMay(db, user, kRightsWindowPrivilege, kAdministratorRole);
 }
 
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password)
