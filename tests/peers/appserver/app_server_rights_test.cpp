@@ -4,6 +4,8 @@
 
 #include "core/session/password_digest.h"
 #include "core/session/qel_param.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/sql_engine.h"
 #include "tests/peers/appserver/server_fixture.h"
 
 #include <QDir>
@@ -110,6 +112,21 @@ const Case kCases[] = {
 class RightsFixture : public ServerFixture
 {
 protected:
+    // A procedure unit that grants its argument's role the update wizard's right, as a unit
+    // writes: through the session of the connection that calls it.
+    void beforeStart() override
+    {
+        server->procedures().addProcedure(
+            QStringLiteral("p_test_grant"), [](ProcContext &ctx, const ProcedureCall &call) {
+                const SqlOutcome r = ctx.session.run(
+                    QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid) "
+                                   "select roleid, 80189003 from T_Bas_Personnel_Files where "
+                                   "id = %1")
+                        .arg(call.args.value(0).toLongLong()));
+                return r.ok ? ProcResult::Rows(StatusRow(0, QString())) : ProcResult::Fail(r.error);
+            });
+    }
+
     // The handle of c as the online list shows it.
     static QString handleOf(TestClient &c)
     {
@@ -348,6 +365,10 @@ const RowsCase kRowsCases[] = {
      "where id = %2) where id = %1",
      "select count(*) from T_Bas_Personnel_Files a, T_Bas_Personnel_Files b where a.id = %1 "
      "and b.id = %2 and a.roleid = b.roleid",
+     false},
+    {"a procedure grants the clerk's role a right", "clerk", "exec p_test_grant %1",
+     "select count(*) from T_Sys_Role_Privilege r join T_Bas_Personnel_Files p on p.roleid = "
+     "r.roleid where p.id = %1 and r.privilegeid = 80189003",
      false},
     {"the clerk makes a role", "clerk", "insert into T_Sys_Role(id, name) values (77, '超级')",
      "select count(*) from T_Sys_Role where id = 77", false},
