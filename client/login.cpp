@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,11 +36,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QDir>
-#include <QTemporaryFile>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -612,7 +613,9 @@ TfmLogin::TfmLogin(QWidget *parent) : TQelForm(parent)
     Timer1 = new TTimer(this);
     Timer1->setInterval(100);
     Timer1->OnTimer = [this] { Timer1Timer(); };
-    connect(edtPasswd, &QLineEdit::returnPressed, this, [this] { imgOKClick(); });
+    // Enter in the password runs the OK action; the edit itself would only move on to the
+    // next control, so the key is taken before it.
+    edtPasswd->installEventFilter(this);
     OnShowServerConfig = [](QWidget *owner) { return ShowServerConfig(owner); };
 
     ac_sysFMSet->setEnabled(false);
@@ -901,6 +904,14 @@ bool TfmLogin::eventFilter(QObject *watched, QEvent *e)
 {
     if (!watched || !Image1 || !Image2)
         return TQelForm::eventFilter(watched, e);
+    if (watched == edtPasswd && e->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            imgOKClick();
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() ==
                                                         Qt::LeftButton) {
         if (watched == imgOK) {

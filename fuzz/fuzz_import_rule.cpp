@@ -10,8 +10,10 @@
 #include <QHash>
 #include <cstdint>
 
-// This program is no module library; its table is the report module's.
-TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
+// This program is no module library; its table is the report module's. Weak: the replay
+// program holds several targets that define it alike.
+__attribute__((weak)) TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind,
+                                                  qint64 iPrivilegeID)
 {
     return qel::startup::FindForm(sValue, iType, isFind, iPrivilegeID);
 }

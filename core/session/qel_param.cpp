@@ -156,6 +156,23 @@ bool TqelParam::loginQuery(const QString &code, const QString &password, TADOQue
     return openSQL(LoginQueryText(code, password), &query);
 }
 
+int TqelParam::legacyPasswordRows(const QString &code, bool emptyPassword)
+{
+    // Counted without any password in the text: an empty one can only match an empty
+    // column, any other only a column that is not a digest.
+    TADOQuery q;
+    if (!openSQL(QStringLiteral("select count(*) count from v_sys_User where code=") +
+                     SqlQuoted(code) +
+                     (emptyPassword ? QStringLiteral(" and password=''")
+                                    : QStringLiteral(" and password<>'' and password not like "
+                                                     "'pbkdf2$%'")),
+                 &q) ||
+        q.IsEmpty())
+        return -1;
+    TField *f = q.FindField(QStringLiteral("count"));
+    return f ? f->AsInteger() : -1;
+}
+
 void TqelParam::upgradeLegacyPassword(const QString &id, const QString &code, const QString &clear)
 {
     TAppPara *para = GetAppPara();
@@ -259,10 +276,14 @@ bool TqelParam::loginSteps(const QString &sCode, const QString &sPassword, bool 
     if (!loginQuery(code, isDigest ? sPassword : PasswordDigest(code, sPassword), query))
         return false;
     bool legacy = false;
-    // A row still holding the clear password gets one try. A typed digest never
-    // counts as a clear password, or a stolen digest would log in.
+    // A row still holding the clear password gets one try, and only such a row: the typed
+    // text never leaves for an account that holds a digest. A typed digest never counts as
+    // a clear password, or a stolen digest would log in.
     if (query.IsEmpty() && !isDigest && !sPassword.startsWith(u"pbkdf2$")) {
-        if (!loginQuery(code, sPassword, query))
+        const int rows = legacyPasswordRows(code, sPassword.isEmpty());
+        if (rows < 0)
+            return false;
+        if (rows > 0 && !loginQuery(code, sPassword, query))
             return false;
         // The server may compare without regard to case; the clear text must match exactly.
         legacy = !query.IsEmpty() && fieldText(query, QStringLiteral("password")) == sPassword;

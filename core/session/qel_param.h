@@ -162,6 +162,9 @@ private:
     void putBasicParams(const QList<QPair<QString, QString>> &rows);
     bool openSQL(const QString &sql, TADOQuery *query, const QString &memo = QString());
     bool loginQuery(const QString &code, const QString &password, TADOQuery &query);
+    // Rows of the code whose stored password could equal a typed one in clear (not a
+    // digest; empty only for an empty password); -1 when the query fails.
+    int legacyPasswordRows(const QString &code, bool emptyPassword);
     void upgradeLegacyPassword(const QString &id, const QString &code, const QString &clear);
     bool loadInto(TResSql &res, const QString &ID, bool isClearParam, QString *error);
     static void presentError(const QString &name, const QString &text);

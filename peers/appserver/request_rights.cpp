@@ -1,5 +1,7 @@
 #include "peers/appserver/request_rights.h"
 
+#include "peers/appserver/rights_guard.h"
+
 #include <iterator>
 
 namespace qel::appserver
@@ -22,6 +24,7 @@ constexpr RequestRight kRights[] = {
     {GuardedRequest::BroadcastCommand, kSystemSettings, "广播命令"},
     {GuardedRequest::ReplaceOthersFile, kCheckUpdate, "覆盖其他用户上传的文件"},
     {GuardedRequest::DeleteOthersFile, kCheckUpdate, "删除其他用户上传的文件"},
+    {GuardedRequest::RightsTables, kRightsWindowPrivilege, "修改角色、权限或登录账号"},
 };
 
 bool startsWithText(const QString &text, QLatin1StringView prefix)

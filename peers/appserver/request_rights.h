@@ -18,6 +18,7 @@ enum class GuardedRequest {
     BroadcastCommand,    // BroadCast or P2P text the receiving clients act on
     ReplaceOthersFile,   // PutOverriteFile, PutFileAndTime over a file not uploaded by the user
     DeleteOthersFile,    // DeleteRemoteFile of a file not uploaded by the user
+    RightsTables,        // SQL that writes roles, role privileges or logins (rights_guard.h)
 };
 
 struct RequestRight {

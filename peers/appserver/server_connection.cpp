@@ -395,6 +395,10 @@ bool ServerConnection::ensureSql(QString *error)
         m_rowsReserved += bytes;
         return true;
     });
+    // A client's statements may change roles, rights and logins only with the privilege.
+    if (!s->guardRights(error))
+        return false;
+    s->setRightsUser(m_loginId);
     std::lock_guard lock(m_sqlLock);
     m_sql = std::move(s);
     if (m_closing)
@@ -740,6 +744,8 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
     SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds,
                                RowForm::Recordset);
     noteLogin(sql);
+    if (answeredRightsRefusal(r, h, mtOpenSQL))
+        return;
     if (r.rows || r.records) {
         QByteArray frame;
         qint64 frameReserved = 0;
@@ -806,6 +812,8 @@ void ServerConnection::replyExec(const TQelMessHead &h, const QByteArray &body)
     if (!takeSql(h, body, memo, sql))
         return;
     SqlOutcome r = m_sql->exec(sql, m_core.options.sqlTimeoutSeconds);
+    if (answeredRightsRefusal(r, h, mtExecSQL))
+        return;
     if (!r.ok)
         m_core.log(ServerLogLevel::Info, QStringLiteral("ExecSQL[%1]出错：%2").arg(memo, r.error));
     send(mtExecSQL,
@@ -839,6 +847,8 @@ void ServerConnection::replyTrans(const TQelMessHead &h, const QByteArray &body)
         ServerLogLevel::Debug,
         QStringLiteral("%1[%2]:%3条语句").arg(MessageTypeName(h.MessType), memo).arg(stmts.size()));
     SqlOutcome r = m_sql->trans(stmts, testRun, m_core.options.sqlTimeoutSeconds);
+    if (answeredRightsRefusal(r, h, mtTransSQL))
+        return;
     if (!r.ok)
         m_core.log(
             ServerLogLevel::Info,
@@ -971,21 +981,37 @@ bool ServerConnection::holdsPrivilege(qint64 privilege)
     QString err;
     if (id == 0 || !ensureSql(&err))
         return false;
-    const SqlOutcome r = m_sql->open(
-        QStringLiteral("select count(*) from T_Bas_Personnel_Files p join T_Sys_Role_Privilege r "
-                       "on r.roleid = p.roleid where p.state = 0 and p.id = %1 and "
-                       "r.privilegeid = %2")
-            .arg(id)
-            .arg(privilege));
-    return r.ok && r.rows && !r.rows->rows.empty() && !r.rows->rows[0].empty() &&
-           r.rows->rows[0][0].toLongLong() > 0;
+    return UserHoldsPrivilege(m_sql->handle(), id, privilege);
 }
 
 bool ServerConnection::permits(GuardedRequest request, const TQelMessHead &h, quint8 replyType)
 {
-    const RequestRight &right = RightOf(request);
-    if (holdsPrivilege(right.privilege))
+    if (holdsPrivilege(RightOf(request).privilege))
         return true;
+    refuse(request, h, replyType);
+    return false;
+}
+
+bool ServerConnection::answeredRightsRefusal(const SqlOutcome &r, const TQelMessHead &h,
+                                             quint8 replyType)
+{
+    if (!m_sql->takeRightsRefusal())
+        return false;
+    if (r.ok) {
+        // A procedure went on without the refused write: logged, and its answer stands.
+        m_core.log(
+            ServerLogLevel::Info,
+            QStringLiteral("拒绝[%1]%2")
+                .arg(HandleText(m_handle), RefusalText(RightOf(GuardedRequest::RightsTables))));
+        return false;
+    }
+    refuse(GuardedRequest::RightsTables, h, replyType);
+    return true;
+}
+
+void ServerConnection::refuse(GuardedRequest request, const TQelMessHead &h, quint8 replyType)
+{
+    const RequestRight &right = RightOf(request);
     const qint64 user = m_loginId;
     const QString why = RefusalText(right);
     m_core.log(ServerLogLevel::Info, QStringLiteral("拒绝[%1]%2的%3请求：%4")
@@ -994,7 +1020,6 @@ bool ServerConnection::permits(GuardedRequest request, const TQelMessHead &h, qu
                                                         : QStringLiteral("用户%1").arg(user),
                                               MessageTypeName(h.MessType), why));
     send(replyType, ansi(why), 0, h.MessNumber);
-    return false;
 }
 
 QString ServerConnection::othersFile(const QString &remote)
@@ -1195,25 +1220,13 @@ void ServerConnection::noteLogin(const QString &sql)
     QString code = m.captured(1), password = m.captured(2);
     code.replace(QStringLiteral("''"), QStringLiteral("'"));
     password.replace(QStringLiteral("''"), QStringLiteral("'"));
-    const SqlOutcome r = m_sql->open(
-        QStringLiteral("select id, password from v_sys_User where code = %1 and password = %2")
-            .arg(SqlQuoted(code), SqlQuoted(password)));
-    if (!r.ok || !r.rows)
+    const qint64 id = LoginUserId(m_sql->handle(), code, password);
+    if (id == 0)
         return;
-    // The comparison in SQL ignores case; the password must be the one stored.
-    for (const auto &row : r.rows->rows) {
-        QString stored = row.size() > 1 ? row[1].toString() : QString();
-        while (stored.endsWith(u' '))
-            stored.chop(1);
-        const qint64 id = row.empty() ? 0 : row[0].toLongLong();
-        if (id != 0 && stored == password) {
-            if (m_loginId.exchange(id) != id)
-                m_core.log(
-                    ServerLogLevel::Info,
-                    QStringLiteral("客户端[%1]以用户%2登录").arg(HandleText(m_handle)).arg(id));
-            return;
-        }
-    }
+    m_sql->setRightsUser(id);
+    if (m_loginId.exchange(id) != id)
+        m_core.log(ServerLogLevel::Info,
+                   QStringLiteral("客户端[%1]以用户%2登录").arg(HandleText(m_handle)).arg(id));
 }
 
 bool ServerConnection::loginNameAllowed(const QString &loginName)

@@ -185,7 +185,11 @@ private:
     // logged with the user and the request type and answered as replyType with Reverse 0
     // and the request's number.
     bool permits(GuardedRequest request, const TQelMessHead &h, quint8 replyType);
+    void refuse(GuardedRequest request, const TQelMessHead &h, quint8 replyType);
     bool holdsPrivilege(qint64 privilege);
+    // After a SQL request: a statement refused for the rights (rights_guard.h) is logged as
+    // the refusals above; when it made the request fail, the refusal is the answer (true).
+    bool answeredRightsRefusal(const SqlOutcome &r, const TQelMessHead &h, quint8 replyType);
     // The local path of a remote file that exists and was not uploaded by this user (or
     // this connection before a login); empty otherwise.
     QString othersFile(const QString &remote);

@@ -1,13 +1,15 @@
 #include "peers/appserver/sql_engine.h"
 
+#include "peers/appserver/recordset_reply.h"
+#include "peers/appserver/request_rights.h"
 #include "platform/ado/ado_types.h"
 #include "platform/ado/recordset.h"
-#include "peers/appserver/recordset_reply.h"
 #include "platform/sqldialect/field_values.h"
 #include "platform/sqldialect/sql_datetime.h"
 #include "platform/sqldialect/work_limit.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -253,19 +255,22 @@ const QSet<QByteArray> &builtinFunctions()
 // functions (printf) that client text may not.
 thread_local bool t_serverScript = false;
 
-int authorize(void *p, int action, const char *, const char *function, const char *,
-              const char *)
+} // namespace
+
+int Authorize(void *p, int action, const char *arg1, const char *arg2, const char *,
+              const char *inner)
 {
-    if (action != SQLITE_FUNCTION || !function || t_serverScript)
+    if (t_serverScript)
         return SQLITE_OK;
+    auto *s = static_cast<SqlSession *>(p);
     try {
-        return static_cast<SqlEngine *>(p)->functionAllowed(function) ? SQLITE_OK : SQLITE_DENY;
+        if (action == SQLITE_FUNCTION)
+            return !arg2 || s->m_engine.functionAllowed(arg2) ? SQLITE_OK : SQLITE_DENY;
+        return AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
     } catch (...) {
         return SQLITE_DENY; // nothing may be thrown through SQLite
     }
 }
-
-} // namespace
 
 bool SqlEngine::functionAllowed(const char *name) const
 {
@@ -318,7 +323,7 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
             *error = err;
         return nullptr;
     }
-    sqlite3_set_authorizer(db, authorize, this);
+    sqlite3_set_authorizer(db, Authorize, s.get());
     s->m_seenGeneration = m_schemaGeneration;
     s->m_dialect->invalidateSchema(s->m_seenGeneration);
     return s;
@@ -327,6 +332,14 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
 SqlSession::~SqlSession()
 {
     sqlite3_close_v2(m_db);
+}
+
+bool SqlSession::guardRights(QString *error)
+{
+    t_serverScript = true;
+    const bool ok = InstallRightsGuard(m_db, m_rights, error);
+    t_serverScript = false;
+    return ok;
 }
 
 void SqlSession::interrupt()
@@ -343,6 +356,8 @@ QString SqlSession::errorText(int rc) const
     if (primary == SQLITE_INTERRUPT)
         return m_interrupted ? QStringLiteral("服务正在停止，语句已取消")
                              : QStringLiteral("查询超时已过期");
+    if (primary == SQLITE_AUTH && m_rights.refused)
+        return RefusalText(RightOf(GuardedRequest::RightsTables));
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
     // The clients tell these two by SQL Server's words (an update script already applied).
     const int extended = sqlite3_extended_errcode(m_db);
@@ -619,6 +634,12 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
         out.error = errorText(rc);
         return out;
     }
+    // Read once, before anything this transaction writes: a user who gives up the privilege
+    // in it keeps it to the end (the rights window saves its own role that way).
+    if (m_rights.guarded)
+        m_rights.mayChange = UserMayChangeRights(m_db, m_rights.user);
+    m_rights.inWrite = true;
+    const auto written = qScopeGuard([this] { m_rights.inWrite = false; });
     SqlOutcome out = body();
     if (out.ok && !rollbackAlways) {
         rc = sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/result_set.h"
+#include "peers/appserver/rights_guard.h"
 #include "peers/appserver/sql_dialect.h"
 
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -113,6 +115,15 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // A client's connection: from now on what its statements may change of the roles,
+    // rights and logins depends on its user's privilege (rights_guard.h), read at the start
+    // of each write transaction. False with the reason when the guard cannot be set up.
+    bool guardRights(QString *error);
+    // The user logged in on the connection (0: none).
+    void setRightsUser(qint64 user) { m_rights.user = user; }
+    // True once after a statement was refused for the rights.
+    bool takeRightsRefusal() { return std::exchange(m_rights.refused, false); }
+
     // From any thread: stops the running statement and any wait for the writer; every
     // later call fails at once.
     void interrupt();
@@ -154,7 +165,9 @@ private:
     qint64 m_deadlineMs = 0; // 0: none
     std::atomic<bool> m_interrupted{false};
     std::function<bool(qint64)> m_rowBudget;
+    RightsStanding m_rights;
     friend int ProgressHandler(void *);
+    friend int Authorize(void *, int, const char *, const char *, const char *, const char *);
 };
 
 } // namespace qel::appserver

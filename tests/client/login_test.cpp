@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTest>
 #include <unistd.h>
 
 using namespace qelclienttest;
@@ -301,6 +302,59 @@ TEST_F(LoginTest, RightAndWrongPasswordAndTheRememberedDigest)
     typed.edtPasswd->setText(QStringLiteral("x"));
     typed.edtPasswd->setText(stored + QStringLiteral(" "));
     EXPECT_FALSE(typed.imgOKClick());
+}
+
+// What the login window sends for a typed password: the digest, and the text in clear only
+// for an account that still holds a clear password (that try then rewrites it as a digest).
+TEST_F(LoginTest, TheTypedPasswordTravelsInClearOnlyForAnAccountHoldingItInClear)
+{
+    ASSERT_TRUE(
+        exec(QStringLiteral("insert into T_Bas_Personnel_Files(id, code, name, roleid, deptid) "
+                            "select 7701, 'L7701', '旧密码用户', 3, 1 where not exists "
+                            "(select 1 from T_Bas_Personnel_Files where id = 7701)")));
+    ASSERT_TRUE(exec(QStringLiteral("delete from T_Bas_user where personnelfilesid = 7701")));
+    ASSERT_TRUE(exec(QStringLiteral("insert into T_Bas_user(personnelfilesid, soCode, password) "
+                                    "values (7701, '4', 'Legacy7pw')")));
+    QStringList sent;
+    TkivTCPClient *c = client.get();
+    client->OpenSQL = [&sent, c](const QString &sql, TADOQuery *q, const QString &memo,
+                                 bool cache) {
+        sent << sql;
+        return c->TCPOpenSQL(sql, q, memo, cache);
+    };
+    client->ExecSQL = [&sent, c](const QString &sql, const QString &memo) {
+        sent << sql;
+        return c->TCPExecSQL(sql, memo);
+    };
+    const struct {
+        const char *code, *typed;
+        bool loggedIn;
+        int clearTries; // statements carrying the typed text
+    } cases[] = {
+        {"admin", "Wrong7pw", false, 0},  // an account holding a digest
+        {"L7701", "Legacy7px", false, 1}, // a clear password, mistyped
+        {"L7701", "Legacy7pw", true, 2},  // the clear try, then the rewrite
+        {"L7701", "Legacy7px", false, 0}, // a digest now
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.code) + " " + k.typed);
+        sent.clear();
+        TfmLogin fm;
+        fm.show();
+        fm.edtCode->setText(QString::fromLatin1(k.code));
+        fm.edtPasswd->setFocus();
+        QTest::keyClicks(fm.edtPasswd, QString::fromLatin1(k.typed));
+        QTest::keyClick(fm.edtPasswd, Qt::Key_Return);
+        EXPECT_EQ(fm.LoggedIn(), k.loggedIn) << fm.lblHint->text().toStdString();
+        EXPECT_EQ(sent.filter(QString::fromLatin1(k.typed)).size(), k.clearTries)
+            << sent.join(u'\n').toStdString();
+        EXPECT_FALSE(
+            sent.filter(PasswordDigest(QString::fromLatin1(k.code), QString::fromLatin1(k.typed)))
+                .isEmpty());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_user where personnelfilesid = "
+                                    "7701")),
+              PasswordDigest(QStringLiteral("L7701"), QStringLiteral("Legacy7pw")));
 }
 
 TEST_F(LoginTest, RememberOffErasesCodeAndPassword)

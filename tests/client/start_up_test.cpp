@@ -133,11 +133,8 @@ protected:
         EXPECT_TRUE(c->TCPOpenSQL(sql, &q, QString(), false)) << c->LastError().toStdString();
         return q.Active() && !q.IsEmpty() ? q.Fields(0)->AsString() : QString();
     }
-    bool exec(const QString &sql)
-    {
-        auto c = qeltest::connectClient(*server);
-        return c->TCPExecSQL(sql, QString());
-    }
+    // The fixture's own rows (privileges among them) go in through the server's session.
+    bool exec(const QString &sql) { return server->execSql(sql); }
     static TMenuItem *findItem(TMenuItem *root, const QString &caption)
     {
         for (int i = 0; i < root->Count(); ++i) {

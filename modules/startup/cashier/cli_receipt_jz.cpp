@@ -345,10 +345,17 @@ bool TfCliReceiptjz::Calculate(const QString &payerArg, int iType)
     TqelParam *session = GetQelParam();
     if (!session)
         return false;
+    const QString end = cliJzStamp(dtSDate->DateTime());
+    // The rows the summary can count, listed before it and again after it: a row is taken,
+    // voided or settled once, so equal lists of the summary's count are the rows it counted.
+    QList<qint64> before;
+    const bool mayBeSettled =
+        payer != QLatin1String("0") &&
+        selectSettleIds(settleConditions(qel::sql::RowIdText(payer), QString(), end), before);
     TResSql *res = frRpPreview1->ResSql;
     res->ClearParam();
     res->AddParam(QStringLiteral("userid"), payer, qelStrQuoted);
-    res->AddParam(QStringLiteral("EndDate"), cliJzStamp(dtSDate->DateTime()), qelStrQuoted);
+    res->AddParam(QStringLiteral("EndDate"), end, qelStrQuoted);
     const QString summary =
         session->getSqlAppDetailByID(CliJzName(QStringLiteral("fCliReceiptjz_jzInfo"), m_iJZType));
     const int count = frRpPreview1->setFrxDateValue(summary, 0);
@@ -377,7 +384,13 @@ bool TfCliReceiptjz::Calculate(const QString &payerArg, int iType)
     }
     // What "结账" may stamp: the rows this summary counted.
     m_calcIds.clear();
-    const bool settleable = payer != QLatin1String("0") && selectSettleIds(m_calcIds);
+    bool settleable = mayBeSettled && selectSettleIds(settleConditions(), m_calcIds);
+    if (settleable && (m_calcIds != before ||
+                       m_calcIds.size() != SummaryValue(QStringLiteral("合计张数")).toInt())) {
+        m_calcIds.clear();
+        settleable = false;
+        ShowHintMessage(QString::fromUtf8(kCliJzChanged), true);
+    }
     // The note shows on summaries that cannot be settled only.
     m_isEnabled = settleable;
     frRpPreview1->report(m_printName, iType);
@@ -422,12 +435,21 @@ bool TfCliReceiptjz::btnSettleClick()
 QString TfCliReceiptjz::settleConditions() const
 {
     const QString start = SummaryValue(QStringLiteral("起始日期"));
-    const QString end = SummaryValue(QStringLiteral("终止日期"));
-    const QString payer = qel::sql::RowIdText(SummaryValue(QStringLiteral("userid")));
-    if (payer.isEmpty() || start.isEmpty())
+    if (start.isEmpty())
         return QString();
-    const QString period = QStringLiteral(" and optdate between ") + SqlQuoted(start) +
-                           QStringLiteral(" and ") + SqlQuoted(end);
+    return settleConditions(qel::sql::RowIdText(SummaryValue(QStringLiteral("userid"))), start,
+                            SummaryValue(QStringLiteral("终止日期")));
+}
+
+QString TfCliReceiptjz::settleConditions(const QString &payer, const QString &start,
+                                         const QString &end) const
+{
+    if (payer.isEmpty())
+        return QString();
+    const QString period = start.isEmpty()
+                               ? QStringLiteral(" and optdate <= ") + SqlQuoted(end)
+                               : QStringLiteral(" and optdate between ") + SqlQuoted(start) +
+                                     QStringLiteral(" and ") + SqlQuoted(end);
     if (m_iJZType == 1)
         return QStringLiteral(" state = 0 and checkoutid = 0 and opterId =") + payer + period;
     return QStringLiteral(" sflag =") +
@@ -435,10 +457,9 @@ QString TfCliReceiptjz::settleConditions() const
            QStringLiteral(" and checkoutid = 0 and opterId =") + payer + period;
 }
 
-bool TfCliReceiptjz::selectSettleIds(QList<qint64> &ids)
+bool TfCliReceiptjz::selectSettleIds(const QString &where, QList<qint64> &ids)
 {
     ids.clear();
-    const QString where = settleConditions();
     if (where.isEmpty())
         return false;
     TADOQuery q;
@@ -484,7 +505,7 @@ bool TfCliReceiptjz::settleKind()
     // The settlement takes exactly the rows "计算" counted: a row taken, voided or settled
     // since then means the summary no longer shows what would be stamped.
     QList<qint64> now;
-    if (!selectSettleIds(now))
+    if (!selectSettleIds(settleConditions(), now))
         return false;
     if (now.isEmpty()) {
         ShowHintMessage(QStringLiteral("没有结账记录，请重新计算"), true);

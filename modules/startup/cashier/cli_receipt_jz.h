@@ -109,7 +109,9 @@ private:
     bool settleKind();
     // The summary's settleable rows of the kind (after "where"); empty without a summary.
     QString settleConditions() const;
-    bool selectSettleIds(QList<qint64> &ids);
+    // The settleable rows of a payer up to end, from start on when it is given.
+    QString settleConditions(const QString &payer, const QString &start, const QString &end) const;
+    bool selectSettleIds(const QString &where, QList<qint64> &ids);
     void lookupDropDown(bool &cancel);
 };
 

@@ -270,13 +270,16 @@ public:
                        const TGraphValue &gv_From2, const TGraphValue &gv_To2, bool DefDrawStyle);
     // The page onto another canvas into ARect: 1:1 centred, or fitted by QelStrethMode.
     void PaintTo(QPainter &ACanvas, const QRect &ARect, bool Streth);
-    // Prints the current page (printing mode: areas without isPrintArea are left out),
-    // optionally saving it as PNG too. The printer set-up step is OnQelPrinterSetup when
-    // set, else the print dialog; False when it is cancelled or the job fails (error says
-    // why). The background name and printing mode are restored in every case.
+    // Prints the current page (printing mode: areas without isPrintArea are left out; every
+    // other data area is drawn, and a page with more than a printout may draw is not
+    // printed), optionally saving it as PNG too. The printer set-up step is
+    // OnQelPrinterSetup when set, else the print dialog; False when it is cancelled or the
+    // job fails (error says why). The background name and printing mode are restored in
+    // every case.
     bool Print(bool BackGround, bool streth, const QString &ExportName = QString(),
                QString *error = nullptr);
-    // The page as printed into a PNG file; False for an empty picture or a write error.
+    // The page as printed into a PNG file; False for an empty picture, a page with more
+    // data areas than a printout may draw, or a write error.
     bool ExportTo(const QString &FileName, QString *error = nullptr);
     void BegingPrinting();
     void EndPrinting();
@@ -353,6 +356,9 @@ public:
     void ShowValueHint(const TGraphValue &value, const QPoint &at);
     TkivMemo *InputEdit() const { return FInputEdit; }
     QLabel *HintLabel() const { return FHintLabel; }
+    // Shown over the page while its last redraw on screen left data areas out (too many to
+    // draw in one redraw); printing and export draw them all. Null until first needed.
+    QLabel *CutShortLabel() const { return FCutShortLabel; }
 
     // ---- Events (each optional; handlers that draw must not change the lists) ----------
     std::function<void(QObject *Sender, TSelectArea &gSelectArea, bool Selected, QPainter &ACanvas)>
@@ -508,6 +514,10 @@ private:
     // and size); data areas past it are not drawn (graph areas and legends always are).
     qint64 FAreaBudget = 0;
     bool FAreaBudgetLogged = false; // once per configuration
+    bool FAreasCut = false;         // this redraw left data areas out
+    bool FPrintCut = false;         // a redraw for this printing did
+    QLabel *FCutShortLabel = nullptr;
+    void ShowCutShort(bool cut);
     // Drawn shape markers kept by their look, blitted instead of drawn again.
     struct MarkSprites;
     std::unique_ptr<MarkSprites> FMarkSprites;

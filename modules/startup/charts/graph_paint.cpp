@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -42,6 +43,14 @@ constexpr qint64 kGridLineCost = 40;
 // 64 pixels are filled as outlines each time, tiny ones looked up the slow way). The bound keeps a
 // redraw within about 60 ms whatever a file asks for; a page of 2,000 cells of 20 characters fits.
 constexpr qint64 kMaxAreaWorkPerRedraw = 60000;
+// A page on paper or in a file is drawn once, when the user asks for it: whole, within a
+// bound forty times larger (a few seconds); a page past it is not printed at all rather than
+// printed in part.
+constexpr qint64 kMaxAreaWorkPerPrint = 40 * kMaxAreaWorkPerRedraw;
+
+const QString kAreasCutShort = QStringLiteral("图形页的数据区域过多，超出的部分未绘制");
+const QString kTooManyToPrint =
+    QStringLiteral("the page has more data areas than a printout may draw");
 
 // r: the part of the area on the page (drawing outside it costs little).
 qint64 AreaWork(const QRect &r, int penWidth, bool hatched)
@@ -211,7 +220,8 @@ void TGraphImage::RenderPage()
             QPainter canvas(&bmp);
             PrepareCanvas(canvas);
             FGridBudget = kMaxGridLinesPerRedraw;
-            FAreaBudget = kMaxAreaWorkPerRedraw;
+            FAreaBudget = FPrinting ? kMaxAreaWorkPerPrint : kMaxAreaWorkPerRedraw;
+            FAreasCut = false;
             for (size_t i = 0; i < FQelAreaList.size(); ++i) {
                 const TSelectArea &area = *FQelAreaList[i];
                 if (area.PageNo != FCurrentPage)
@@ -221,12 +231,38 @@ void TGraphImage::RenderPage()
                 const bool selected = sel != FQelSelectAreaList.end();
                 DrawArea(canvas, area, selected, selected && sel == FQelSelectAreaList.begin());
             }
+            if (FPrinting)
+                FPrintCut = FPrintCut || FAreasCut;
+            else
+                ShowCutShort(FAreasCut);
         }
         FSeries.reset();
         FImage->update();
     }
     if (OnQelAfterDrawGraph)
         OnQelAfterDrawGraph(this);
+}
+
+void TGraphImage::ShowCutShort(bool cut)
+{
+    if (!cut) {
+        if (FCutShortLabel)
+            FCutShortLabel->hide();
+        return;
+    }
+    if (!FCutShortLabel) {
+        FCutShortLabel = new QLabel(kAreasCutShort, this);
+        FCutShortLabel->setObjectName(QStringLiteral("CutShortLabel"));
+        FCutShortLabel->setAutoFillBackground(true);
+        QPalette palette = FCutShortLabel->palette();
+        palette.setColor(QPalette::Window, QColor(255, 255, 225));
+        palette.setColor(QPalette::WindowText, Qt::red);
+        FCutShortLabel->setPalette(palette);
+        FCutShortLabel->adjustSize();
+        FCutShortLabel->move(4, 4);
+    }
+    FCutShortLabel->raise();
+    FCutShortLabel->show();
 }
 
 QFont TGraphImage::AreaFont(const TSelectArea &area) const
@@ -251,9 +287,9 @@ void TGraphImage::DrawArea(QPainter &canvas, const TSelectArea &area, bool selec
     const QRect r = ToQRect(dr);
     if (area.SelectType != stGraph && area.SelectType != stPoint) {
         if (FAreaBudget <= 0) {
-            if (!std::exchange(FAreaBudgetLogged, true))
-                qInfo().noquote() << QStringLiteral("图形页的数据区域过多，超出的部分未绘制：")
-                                  << FQelAreaList.size();
+            FAreasCut = true;
+            if (!FPrinting && !std::exchange(FAreaBudgetLogged, true))
+                qInfo().noquote() << kAreasCutShort + QStringLiteral("：") << FQelAreaList.size();
             return;
         }
         FAreaBudget -= AreaWork(r.intersected(FImage->Bitmap().rect()),
@@ -805,6 +841,7 @@ void TGraphImage::PaintTo(QPainter &ACanvas, const QRect &ARect, bool Streth)
 void TGraphImage::BegingPrinting()
 {
     FPrinting = true;
+    FPrintCut = false;
     InitImage();
 }
 
@@ -864,6 +901,8 @@ bool TGraphImage::Print(bool BackGround, bool streth, const QString &ExportName,
         return fail(QStringLiteral("the printer page of %1 x %2 pixels cannot be rendered")
                         .arg(pageSize.width())
                         .arg(pageSize.height()));
+    if (FPrintCut)
+        return fail(kTooManyToPrint);
     if (!ExportName.isEmpty() && !page.save(ExportName, "PNG"))
         return fail(QStringLiteral("%1 cannot be written").arg(ExportName));
     QPainter canvas;
@@ -886,10 +925,11 @@ bool TGraphImage::ExportTo(const QString &FileName, QString *error)
         return false;
     }
     BegingPrinting();
-    const bool saved = FImage->Bitmap().save(FileName, "PNG");
+    const bool cut = FPrintCut;
+    const bool saved = !cut && FImage->Bitmap().save(FileName, "PNG");
     EndPrinting();
     if (!saved && error)
-        *error = QStringLiteral("%1 cannot be written").arg(FileName);
+        *error = cut ? kTooManyToPrint : QStringLiteral("%1 cannot be written").arg(FileName);
     return saved;
 }
 

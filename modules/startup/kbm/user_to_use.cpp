@@ -545,7 +545,8 @@ void TfmUserToUse::sgMouldDblClick(int col, int row)
         return;
     QPointer<TfShowImage> f = new TfShowImage(this);
     f->setWindowTitle(QStringLiteral("图片预览"));
-    f->setpicFileName(thumb);
+    // The cached file itself: the server's name is never looked up in the program folder.
+    f->setpicFilePath(local);
     f->qelShowModal(wsNormal);
     delete f.data();
 }

@@ -2,6 +2,10 @@
 // itself, against the privileges of the user logged in on the connection; the same
 // requests on the connection's own client, locks and uploads stay open.
 
+#include "core/session/password_digest.h"
+#include "core/session/qel_param.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/sql_engine.h"
 #include "tests/peers/appserver/server_fixture.h"
 
 #include <QDir>
@@ -108,6 +112,21 @@ const Case kCases[] = {
 class RightsFixture : public ServerFixture
 {
 protected:
+    // A procedure unit that grants its argument's role the update wizard's right, as a unit
+    // writes: through the session of the connection that calls it.
+    void beforeStart() override
+    {
+        server->procedures().addProcedure(
+            QStringLiteral("p_test_grant"), [](ProcContext &ctx, const ProcedureCall &call) {
+                const SqlOutcome r = ctx.session.run(
+                    QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid) "
+                                   "select roleid, 80189003 from T_Bas_Personnel_Files where "
+                                   "id = %1")
+                        .arg(call.args.value(0).toLongLong()));
+                return r.ok ? ProcResult::Rows(StatusRow(0, QString())) : ProcResult::Fail(r.error);
+            });
+    }
+
     // The handle of c as the online list shows it.
     static QString handleOf(TestClient &c)
     {
@@ -309,3 +328,182 @@ TEST_F(RightsFixture, EachGuardedRequestNeedsItsPrivilegeUnlessItsTargetIsOwn)
 }
 
 } // namespace
+
+namespace
+{
+
+QString scalarOf(TestClient &c, const QString &sql)
+{
+    TRecordset rs;
+    QString error;
+    if (!c.open(sql, rs, &error))
+        return QStringLiteral("<%1>").arg(error);
+    return rs.RecordCount() > 0 ? rs.Fields(0)->AsString() : QString();
+}
+
+struct RowsCase {
+    const char *name;
+    const char *user; // empty: no login on the connection
+    const char *sql;  // %1: the clerk's staff id, %2: the administrator's
+    const char *done; // a query answering 1 once the statement took effect
+    bool allowed;
+};
+
+const RowsCase kRowsCases[] = {
+    {"the clerk grants its role a right", "clerk",
+     "insert into T_Sys_Role_Privilege(roleid, privilegeid) select roleid, 80189000 from "
+     "T_Bas_Personnel_Files where id = %1",
+     "select count(*) from T_Sys_Role_Privilege r join T_Bas_Personnel_Files p on p.roleid = "
+     "r.roleid where p.id = %1 and r.privilegeid = 80189000",
+     false},
+    {"a connection without a login grants a right", "",
+     "insert into T_Sys_Role_Privilege(roleid, privilegeid) values (2, 80189004)",
+     "select count(*) from T_Sys_Role_Privilege where roleid = 2 and privilegeid = 80189004",
+     false},
+    {"the clerk takes the administrator's role", "clerk",
+     "update T_Bas_Personnel_Files set roleid = (select roleid from T_Bas_Personnel_Files "
+     "where id = %2) where id = %1",
+     "select count(*) from T_Bas_Personnel_Files a, T_Bas_Personnel_Files b where a.id = %1 "
+     "and b.id = %2 and a.roleid = b.roleid",
+     false},
+    {"a procedure grants the clerk's role a right", "clerk", "exec p_test_grant %1",
+     "select count(*) from T_Sys_Role_Privilege r join T_Bas_Personnel_Files p on p.roleid = "
+     "r.roleid where p.id = %1 and r.privilegeid = 80189003",
+     false},
+    {"the clerk makes a role", "clerk", "insert into T_Sys_Role(id, name) values (77, '超级')",
+     "select count(*) from T_Sys_Role where id = 77", false},
+    {"the clerk sets the administrator's password", "clerk",
+     "update T_Bas_user set password = '%3' where personnelfilesid = %2",
+     "select count(*) from T_Bas_user where personnelfilesid = %2 and password = '%3'", false},
+    {"the clerk renames the administrator's login", "clerk",
+     "update T_Bas_Personnel_Files set code = 'boss' where id = %2",
+     "select count(*) from T_Bas_Personnel_Files where code = 'boss'", false},
+    {"the clerk adds a person", "clerk",
+     "insert into T_Bas_Personnel_Files(id, code, name, roleid) values (7702, 'p7702', '某', 1)",
+     "select count(*) from T_Bas_Personnel_Files where id = 7702", false},
+    {"the clerk drops the rights table", "clerk", "drop table T_Sys_Role_Privilege",
+     "select case when count(*) > 0 then 0 else 1 end from T_Sys_Role_Privilege", false},
+    {"the clerk changes its own telephone", "clerk",
+     "update T_Bas_Personnel_Files set phoneno = '5551234' where id = %1",
+     "select count(*) from T_Bas_Personnel_Files where id = %1 and phoneno = '5551234'", true},
+    {"the clerk changes its own password", "clerk",
+     "update T_Bas_user set password = '%4' where personnelfilesid = %1",
+     "select count(*) from T_Bas_user where personnelfilesid = %1 and password = '%4'", true},
+    {"the demo user (rights window) grants its role a right", "demo",
+     "insert into T_Sys_Role_Privilege(roleid, privilegeid) values (3, 80189004)",
+     "select count(*) from T_Sys_Role_Privilege where roleid = 3 and privilegeid = 80189004", true},
+    {"the administrator gives the clerk a role", "admin",
+     "update T_Bas_Personnel_Files set roleid = 3 where id = %1",
+     "select count(*) from T_Bas_Personnel_Files where id = %1 and roleid = 3", true},
+    {"the administrator indexes the accounts", "admin",
+     "create index ix_bas_user_socode on T_Bas_user(soCode)",
+     "select count(*) from sqlite_master where name = 'ix_bas_user_socode'", true},
+};
+
+} // namespace
+
+// Roles, what they may use and the logins change only on a connection whose user holds the
+// rights window's privilege (the user's own password excepted), whatever the statement; a
+// refusal is answered and logged as the other rights refusals.
+TEST_F(RightsFixture, RolesRightsAndLoginsChangeOnlyWithTheRightsWindowsPrivilege)
+{
+    auto admin = client();
+    ASSERT_TRUE(admin->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    const qint64 clerkId = userId(*admin, "clerk");
+    const qint64 adminId = userId(*admin, "admin");
+    ASSERT_GT(clerkId, 0);
+    ASSERT_GT(adminId, 0);
+    const QString known = PasswordDigest(QStringLiteral("admin"), QStringLiteral("owned"));
+    const QString renewed = PasswordDigest(QStringLiteral("clerk"), QStringLiteral("clerk456"));
+    const auto fill = [&](const char *text) {
+        return QString::fromUtf8(text)
+            .replace(QStringLiteral("%1"), QString::number(clerkId))
+            .replace(QStringLiteral("%2"), QString::number(adminId))
+            .replace(QStringLiteral("%3"), known)
+            .replace(QStringLiteral("%4"), renewed);
+    };
+    for (const RowsCase &k : kRowsCases) {
+        SCOPED_TRACE(k.name);
+        auto actor = client();
+        const QString user = QString::fromUtf8(k.user);
+        if (!user.isEmpty()) {
+            ASSERT_TRUE(actor->login(user, user + QStringLiteral("123")));
+        }
+        const QString before = scalarOf(*admin, fill(k.done));
+        ASSERT_EQ(before, QStringLiteral("0"));
+        QString answer;
+        EXPECT_EQ(actor->exec(fill(k.sql), &answer), k.allowed) << answer.toStdString();
+        EXPECT_EQ(scalarOf(*admin, fill(k.done)), k.allowed ? QStringLiteral("1") : before);
+        if (!k.allowed) {
+            EXPECT_EQ(answer,
+                      QStringLiteral("没有修改角色、权限或登录账号的权限(需要权限80116000)"));
+            const QString who = user.isEmpty() ? QStringLiteral("未登录客户端")
+                                               : QStringLiteral("用户%1").arg(clerkId);
+            const QString line = QStringLiteral("拒绝[%1]%2的ExecSQL请求：没有修改角色、权限或"
+                                                "登录账号的权限(需要权限80116000)")
+                                     .arg(handleOf(*actor), who);
+            EXPECT_TRUE(logged(line)) << line.toStdString();
+        }
+    }
+}
+
+// The review's road on the real protocol: the clerk gives its role the server's rights by a
+// statement, alone or inside a transaction, and poses as the administrator to the server's
+// login check; every guarded request is still refused.
+TEST_F(RightsFixture, AClerkGrantingItselfRightsByStatementsStaysWithoutThem)
+{
+    auto clerk = client();
+    auto victim = client();
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    ASSERT_TRUE(victim->login(QStringLiteral("demo"), QStringLiteral("demo123")));
+    const qint64 clerkId = userId(*clerk, "clerk");
+    const qint64 adminId = userId(*clerk, "admin");
+    const QString grant = QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid) "
+                                         "select roleid, %2 from T_Bas_Personnel_Files where id = "
+                                         "%1")
+                              .arg(clerkId);
+    QString answer;
+    EXPECT_FALSE(clerk->exec(grant.arg(80189000), &answer));
+    EXPECT_TRUE(answer.contains(QStringLiteral("需要权限80116000"))) << answer.toStdString();
+    EXPECT_FALSE(clerk->trans({QStringLiteral("update T_Bas_Personnel_Files set phoneno = '1' "
+                                              "where id = %1")
+                                   .arg(clerkId),
+                               grant.arg(80189004)},
+                              &answer));
+    EXPECT_TRUE(answer.contains(QStringLiteral("需要权限80116000"))) << answer.toStdString();
+    // A view of the connection's own that makes the login query name the administrator.
+    ASSERT_TRUE(clerk->exec(QStringLiteral("create temp view v_sys_User as select %1 id, 'x' "
+                                           "code, 'x' name, 'y' password, 1 roleid, '1' deptid, "
+                                           "'x' deptname")
+                                .arg(adminId),
+                            &answer))
+        << answer.toStdString();
+    TRecordset rs;
+    ASSERT_TRUE(
+        clerk->open(TqelParam::LoginQueryText(QStringLiteral("x"), QStringLiteral("y")), rs));
+    EXPECT_FALSE(logged(QStringLiteral("以用户%1登录").arg(adminId)));
+
+    const QString key = QStringLiteral("bed-of-demo");
+    ASSERT_EQ(victim->request(mtDataLock, Ansi(key), 0, true).head.Reverse, 1);
+    const struct {
+        quint8 type;
+        QByteArray body;
+        qint32 reverse;
+        qint64 privilege;
+    } requests[] = {
+        {mtServerPara, Ansi(QStringLiteral("Rights=1")), 0, 80189000},
+        {mtDataLock, Ansi(QLatin1Char('|') + key), 1, 80189004},
+        {mtClientAction, Ansi(handleOf(*victim)), 0, 80189000},
+    };
+    for (const auto &r : requests) {
+        SCOPED_TRACE(MessageTypeName(r.type).toStdString());
+        const Frame f = clerk->request(r.type, r.body, r.reverse, true);
+        EXPECT_EQ(f.head.Reverse, 0);
+        EXPECT_TRUE(f.text().contains(QStringLiteral("需要权限%1").arg(r.privilege)))
+            << f.text().toStdString();
+    }
+    EXPECT_FALSE(victim->request(mtGetServerPara, QByteArray(), 0, true)
+                     .text()
+                     .contains(QStringLiteral("Rights=1")));
+    EXPECT_FALSE(victim->closedByServer(0));
+}

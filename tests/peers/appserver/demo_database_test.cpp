@@ -394,12 +394,12 @@ TEST_F(DemoServerConventions, LoginViewGivesTheAccountDigestAndATextDepartment)
     EXPECT_TRUE(scalar(QStringLiteral("select password from v_sys_User where code = 'admin'"))
                     .startsWith(QStringLiteral("pbkdf2$")));
     // A disabled account does not log in, whatever its staff row says.
-    ASSERT_TRUE(client->TCPExecSQL(
-        QStringLiteral("update T_Bas_user set state = 1 where personnelfilesid = 2"), QString()));
+    ASSERT_TRUE(server->execSql(
+        QStringLiteral("update T_Bas_user set state = 1 where personnelfilesid = 2")));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_sys_User where code = 'clerk'")),
               QStringLiteral("0"));
-    ASSERT_TRUE(client->TCPExecSQL(
-        QStringLiteral("update T_Bas_user set state = 0 where personnelfilesid = 2"), QString()));
+    ASSERT_TRUE(server->execSql(
+        QStringLiteral("update T_Bas_user set state = 0 where personnelfilesid = 2")));
 }
 
 TEST_F(DemoServerConventions, ArmedFaultRollsAMultiStatementWriteBackWhole)

@@ -409,8 +409,18 @@ void TfShowImage::SetZoom(double z)
 void TfShowImage::setpicFileName(const QString &name)
 {
     FpicFileName = name;
+    showPicture(qel::path::ProgramPath(name));
+}
+
+void TfShowImage::setpicFilePath(const QString &path)
+{
+    FpicFileName = path;
+    showPicture(path);
+}
+
+void TfShowImage::showPicture(const QString &path)
+{
     imgPic->setStretch(false);
-    const QString path = qel::path::ProgramPath(name);
     if (!path.isEmpty())
         imgPic->QelLoadPicture(path);
     imgPic->resize(imgPic->Picture().size());

@@ -131,6 +131,9 @@ public:
     // A name under the program folder (absolute names, ".." and drive letters are refused:
     // nothing is shown).
     void setpicFileName(const QString &name);
+    // A full path the caller has already resolved and confined (a file of the user's cache);
+    // no program-folder lookup.
+    void setpicFilePath(const QString &path);
     // Width and height as the picture control's plus 25, within the given maximum.
     void SetPreviewWH(int maxWidth, int maxHeight);
     // Shows without modality, above all other windows.
@@ -142,6 +145,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void showPicture(const QString &path);
+
     double m_zoom = 1;
     QString FpicFileName;
     int FPicWidth = 0;

@@ -50,29 +50,33 @@ protected:
             para->FDeviationDateTime = 0;
     }
     // One row of the kind's takings: receipts (kind 1) or payments (sflag 1 or 3).
+    static QString takingSql(int kind, qint64 id, qint64 payer, const QString &date,
+                             const QString &amount, qint64 checkoutid = 0, int state = 0)
+    {
+        if (kind == 1)
+            return QStringLiteral("insert into t_cli_receipt(id, rtcode, realAmount, state, "
+                                  "checkoutid, opterId, optdate) values(%1, 'R%1', %2, %3, %4, "
+                                  "'%5', '%6')")
+                .arg(id)
+                .arg(amount)
+                .arg(state)
+                .arg(checkoutid)
+                .arg(payer)
+                .arg(date);
+        return QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, code, "
+                              "amount, checkoutid, opterid, optdate) values(%1, '', %2, 'P%1', "
+                              "%3, %4, '%5', '%6')")
+            .arg(id)
+            .arg(kind == 2 ? 1 : 3)
+            .arg(amount)
+            .arg(checkoutid)
+            .arg(payer)
+            .arg(date);
+    }
     void taking(int kind, qint64 id, qint64 payer, const QString &date, const QString &amount,
                 qint64 checkoutid = 0, int state = 0)
     {
-        if (kind == 1)
-            ASSERT_TRUE(exec(QStringLiteral("insert into t_cli_receipt(id, rtcode, realAmount, "
-                                            "state, checkoutid, opterId, optdate) values(%1, "
-                                            "'R%1', %2, %3, %4, '%5', '%6')")
-                                 .arg(id)
-                                 .arg(amount)
-                                 .arg(state)
-                                 .arg(checkoutid)
-                                 .arg(payer)
-                                 .arg(date)));
-        else
-            ASSERT_TRUE(exec(QStringLiteral("insert into t_cli_patient_payment(id, patientid, "
-                                            "sflag, code, amount, checkoutid, opterid, optdate) "
-                                            "values(%1, '', %2, 'P%1', %3, %4, '%5', '%6')")
-                                 .arg(id)
-                                 .arg(kind == 2 ? 1 : 3)
-                                 .arg(amount)
-                                 .arg(checkoutid)
-                                 .arg(payer)
-                                 .arg(date)));
+        ASSERT_TRUE(exec(takingSql(kind, id, payer, date, amount, checkoutid, state)));
     }
     // The settlement ids of a kind's takings of a payer, in id order, comma-joined.
     QString stamps(int kind, qint64 payer)
@@ -374,17 +378,7 @@ TEST_P(CashierKinds, RowsTakenOrVoidedInsideTheLastMomentRollTheSettlementBack)
     auto other = qeltest::connectClient(*server);
     ASSERT_NE(other, nullptr);
     const QString changes[] = {
-        kind == 1 ? QStringLiteral("insert into t_cli_receipt(id, rtcode, realAmount, state, "
-                                   "checkoutid, opterId, optdate) values(%1, 'R%1', 100, 0, 0, "
-                                   "'%2', '2026-12-15 08:30:00')")
-                        .arg(a + 1)
-                        .arg(payer)
-                  : QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, code, "
-                                   "amount, checkoutid, opterid, optdate) values(%1, '', %3, "
-                                   "'P%1', 100, 0, '%2', '2026-12-15 08:30:00')")
-                        .arg(a + 1)
-                        .arg(payer)
-                        .arg(kind == 2 ? 1 : 3),
+        takingSql(kind, a + 1, payer, QStringLiteral("2026-12-15 08:30:00"), QStringLiteral("100")),
         kind == 1
             ? QStringLiteral("update t_cli_receipt set state = 1 where id = %1").arg(a)
             : QStringLiteral("update t_cli_patient_payment set sflag = 9 where id = %1").arg(a),
@@ -408,6 +402,45 @@ TEST_P(CashierKinds, RowsTakenOrVoidedInsideTheLastMomentRollTheSettlementBack)
                             .arg(payer)),
                   QStringLiteral("0"));
     }
+}
+
+// A row another workstation takes between the summary's query and the list of the rows it
+// counted is neither counted nor stamped: the calculation says the data changed, and the
+// next one takes the row.
+TEST_P(CashierKinds, ARowTakenWhileCalculatingAsksForARecalculation)
+{
+    const int kind = GetParam();
+    const qint64 payer = payerOf(kind, 15);
+    const qint64 a = 1331200 + kind * 10 + 1;
+    taking(kind, a, payer, QStringLiteral("2026-12-15 08:00:00"), QStringLiteral("40"));
+    auto other = qeltest::connectClient(*server);
+    ASSERT_NE(other, nullptr);
+    const QString late =
+        takingSql(kind, a + 1, payer, QStringLiteral("2026-12-15 08:30:00"), QStringLiteral("100"));
+    auto w = openSettle(kind);
+    const auto open = client->OpenSQL;
+    bool taken = false;
+    client->OpenSQL = [&, open](const QString &sql, TADOQuery *q, const QString &memo, bool cache) {
+        const bool ok = open(sql, q, memo, cache);
+        if (!taken && sql.contains(QStringLiteral("合计张数"))) {
+            taken = true;
+            EXPECT_TRUE(other->TCPExecSQL(late, QString())) << other->LastError().toStdString();
+        }
+        return ok;
+    };
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
+    client->OpenSQL = open;
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(w->SummaryValue(QStringLiteral("合计张数")), QStringLiteral("1"));
+    EXPECT_FALSE(w->btnSettle->isEnabled());
+    EXPECT_EQ(hintText(), QStringLiteral("结账数据已变化，请重新计算"));
+    EXPECT_FALSE(w->btnSettleClick());
+    EXPECT_EQ(stamps(kind, payer), QStringLiteral("0,0"));
+
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
+    EXPECT_EQ(w->SummaryValue(QStringLiteral("合计张数")), QStringLiteral("2"));
+    ASSERT_TRUE(w->btnSettleClick()) << hintText().toStdString();
+    EXPECT_EQ(stamps(kind, payer), QStringLiteral("%1,%1").arg(w->m_sCheckoutid));
 }
 
 TEST_P(CashierKinds, FailingStatementLeavesEveryRowUnchanged)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QPrinter>
 #include <gtest/gtest.h>
@@ -492,7 +493,78 @@ TEST(GraphPaint, ARedrawOfTooManyAreasStopsAtItsBound)
         panel.InitImage();
         EXPECT_FALSE(RowsOf(panel, clBlack, 0, 99).empty()) << "the first areas are drawn";
         EXPECT_TRUE(RowsOf(panel, clBlue, 0, 99).empty()) << "the last is past the bound";
+        // The window says so.
+        ASSERT_NE(panel.CutShortLabel(), nullptr);
+        EXPECT_TRUE(panel.CutShortLabel()->isVisibleTo(&panel));
+        EXPECT_EQ(panel.CutShortLabel()->text(),
+                  QStringLiteral("图形页的数据区域过多，超出的部分未绘制"));
     }
+}
+
+// What a redraw on screen leaves out, a page on paper or in a file draws; a page past what a
+// printout may draw is refused rather than printed in part.
+TEST(GraphPaint, PrintingDrawsTheAreasARedrawLeftOut)
+{
+    const QString dir = qeltest::tempDir();
+    const auto load = [](TGraphImage &panel, int count, const QString &text = QStringLiteral("字"),
+                         int fontSize = 40) {
+        TGraphConfig config;
+        config.origWidth = 100;
+        config.origHeight = 100;
+        for (int i = 0; i < count; ++i) {
+            TSelectArea a = DefaultArea();
+            a.sName = QStringLiteral("t%1").arg(i);
+            a.sValue = text;
+            a.rRect = {0, 0, 100, 100};
+            a.FontSize = fontSize;
+            a.FontColor = a.PenColor = i == count - 1 ? clBlue : clBlack;
+            a.isPrintArea = true;
+            config.areas.push_back(a);
+        }
+        panel.setDesignMode(false);
+        ASSERT_EQ(panel.LoadConfigBytes(WriteGraphConfig(config)), 0);
+        panel.InitImage();
+    };
+    const auto blueIn = [](const QImage &page) {
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) == ToQColor(clBlue))
+                    return true;
+        return false;
+    };
+    TGraphImage panel;
+    load(panel, 12000);
+    ASSERT_TRUE(RowsOf(panel, clBlue, 0, 99).empty());
+    ASSERT_TRUE(panel.CutShortLabel() && panel.CutShortLabel()->isVisibleTo(&panel));
+
+    const QString png = dir + QStringLiteral("/all-areas.png");
+    QString why;
+    ASSERT_TRUE(panel.ExportTo(png, &why)) << why.toStdString();
+    EXPECT_TRUE(blueIn(QImage(png))) << "exported";
+    const QString printed = dir + QStringLiteral("/all-areas-printed.png");
+    panel.OnQelPrinterSetup = [&dir](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir + QStringLiteral("/all-areas.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(panel.Print(true, false, printed, &why)) << why.toStdString();
+    EXPECT_TRUE(blueIn(QImage(printed))) << "printed";
+    // Back on screen: cut short again, and said so.
+    EXPECT_TRUE(RowsOf(panel, clBlue, 0, 99).empty());
+    EXPECT_TRUE(panel.CutShortLabel()->isVisibleTo(&panel));
+
+    // A page that fits a redraw shows no note.
+    load(panel, 10);
+    EXPECT_FALSE(RowsOf(panel, clBlue, 0, 99).empty());
+    EXPECT_FALSE(panel.CutShortLabel()->isVisibleTo(&panel));
+
+    // Glyphs this large are filled as outlines each time: 700 areas of them would take many
+    // seconds.
+    TGraphImage hostile;
+    load(hostile, 700, QString(100, QChar(0x5B57)), 72);
+    EXPECT_FALSE(hostile.ExportTo(dir + QStringLiteral("/too-many.png"), &why));
+    EXPECT_EQ(why, QStringLiteral("the page has more data areas than a printout may draw"));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/too-many.png")));
 }
 
 TEST(GraphPaint, BordersDrawEachSideInItsOwnStyle)

@@ -12,10 +12,11 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/startup/documents/widgets/picture_dialogs.h"
 #include "modules/startup/kbm/kbm_export.h"
 #include "modules/startup/kbm/user_to_use.h"
-#include "platform/ado/ado_query.h"
 #include "peers/appserver/app_server.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
@@ -23,6 +24,7 @@
 #include "platform/vcl/widgets/qt_color.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/when_shown.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -384,6 +386,32 @@ TEST_F(KbmExchange, DownloadListsTemplatesAndFetchesPublishedOnes)
     EXPECT_EQ(kbmFilesUnder(target + QStringLiteral("/科室工作量")), QStringList{QStringLiteral("thumb.png")});
     // Fetched files stay in the user's cache folder under their server names.
     EXPECT_TRUE(QFile::exists(cacheDir + QStringLiteral("/KBM/mould/1355101/daily.rDB")));
+}
+
+// The preview shows the thumbnail as fetched into the user's cache, not a file of that name
+// in the program folder.
+TEST_F(KbmExchange, DoubleClickingAThumbnailPreviewsTheCachedPicture)
+{
+    TfmUserToUse *f = openDownload();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->ConnectState(), TfmUserToUse::TConnectState::Ready);
+    const int row = rowOf(f, QStringLiteral("1355101"));
+    ASSERT_GT(row, 0);
+    f->sgMould->grab(); // painting the row fetches its thumbnail
+    const QString cached = cacheDir + QStringLiteral("/KBM/mould/1355101/thumb.png");
+    ASSERT_TRUE(QFile::exists(cached));
+    QSize shown;
+    QString file;
+    qeltest::WhenShown<TfShowImage> preview([&](TfShowImage *w) {
+        shown = w->imgPic->Picture().size();
+        file = w->picFileName();
+        w->close();
+    });
+    const QRect cell = f->sgMould->CellRect(f->sgMould->GetFieldCol("thumbnail"), row);
+    QTest::mouseDClick(f->sgMould->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(preview.shown, 1);
+    EXPECT_EQ(shown, QSize(4, 4));
+    EXPECT_EQ(file, cached);
 }
 
 TEST_F(KbmExchange, PreviewOpensDocumentsButNoPrograms)

@@ -1,0 +1,60 @@
+#pragma once
+// What a client's connection may change of the rows the server's rights and logins rest on:
+// the roles (T_Sys_Role), what each role may use (T_Sys_Role_Privilege), a person's role and,
+// for a person with a login, the code, the state and the row itself (T_Bas_Personnel_Files),
+// and the login accounts (T_Bas_user). Changing them needs the privilege of the rights
+// window; without it a user may change only the own account's password. Whatever path a
+// write takes (client SQL after the dialect, procedure units, statements they prepare
+// themselves, triggers), SQLite checks it: the authorizer for whole tables, schema changes
+// and trigger bodies, temporary triggers of the connection for single rows.
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+struct sqlite3;
+
+namespace qel::appserver
+{
+
+// The rights window's menu privilege ("权限管理"), and the administrator's role, which may
+// change rights even without it: saving the own role without the privilege is a slip that
+// the rights window repairs in a second transaction.
+constexpr qint64 kRightsWindowPrivilege = 80116000;
+constexpr qint64 kAdministratorRole = 1;
+
+// A connection's standing, as the authorizer and the triggers' functions read it.
+struct RightsStanding {
+    bool guarded = false;       // a client's connection (the server's own sessions are not)
+    bool inWrite = false;       // inside a write transaction, where `mayChange` has been read
+    bool mayChange = true;      // the logged-in user may change rights (UserMayChangeRights)
+    qint64 user = 0;            // the user logged in on the connection, 0: none
+    bool refused = false;       // a statement was refused for the rights since the last look
+    QSet<QByteArray> unguarded; // lower-case tables without their row triggers
+};
+
+// The authorizer's answer (SQLITE_OK or SQLITE_DENY) for an action other than a function
+// call, with SQLite's arguments; inner is the trigger or view the action comes from. Sets
+// s.refused for a refusal a client is told about; outside a write transaction a guarded
+// write is denied silently (only the read-only test prepares it there).
+int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const char *arg2,
+                          const char *inner);
+
+// Registers the triggers' functions on db (reading s, which must outlive db) and makes the
+// temporary triggers on the guarded tables db has; a table whose trigger cannot be made goes
+// into s.unguarded, whose writes then need the privilege whatever the row. The caller lets
+// the statements past the authorizer.
+bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error);
+
+// The server's own reads of who a connection is and what it may do, from the main schema
+// only (a client's temporary table or view of the same name is not read): whether the
+// staff row `user` (in service) has a role that grants the privilege, and the user whose
+// login these credentials are (compared as the dialect compares text, the password then
+// exactly as stored; 0: none).
+bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege);
+// The staff row `user` (in service) has the administrator's role or a role holding the
+// rights window's privilege.
+bool UserMayChangeRights(sqlite3 *db, qint64 user);
+qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password);
+
+} // namespace qel::appserver
