@@ -56,7 +56,12 @@ struct RowTrigger {
 };
 
 constexpr RowTrigger kRowTriggers[] = {
-    {"T_Bas_Personnel_Files", "qel_guard_staff_insert", "insert", ""},
+    // A new person without a role, a code of its own and no account waiting for its id
+    // grants nothing: the staff and equipment windows add such people.
+    {"T_Bas_Personnel_Files", "qel_guard_staff_insert", "insert",
+     " and (ifnull(new.roleid, 0) <> 0 or exists (select 1 from main.T_Bas_Personnel_Files o "
+     "where o.code = new.code collate QELCI) or exists (select 1 from main.T_Bas_user u where "
+     "u.personnelfilesid = new.id))"},
     {"T_Bas_Personnel_Files", "qel_guard_staff_update", "update of id, roleid, code, state",
      " and (new.id is not old.id or new.roleid is not old.roleid or (new.code is not old.code "
      "and exists (select 1 from main.T_Bas_Personnel_Files o where o.code = new.code collate "
