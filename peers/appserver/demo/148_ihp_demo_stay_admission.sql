@@ -16,3 +16,8 @@ update T_Ihp_Inhospital set inway = '1', inzk = '3'
   where id in (9001, 9003, 9004, 9005, 9006, 97601, 97602, 97603, 97604, 950001, 1100201)
     and inway = '' and inzk = '';
 update T_Ihp_Inhospital set feeid = 104 where id in (9003, 9004, 9007) and feeid is null;
+
+-- The register's stays carry a patient type like every other demo stay, so the lists that
+-- show 病人性质 (arrears, settlement) have it for each of them.
+update T_Ihp_Inhospital set patienttype = '1'
+  where id between 9001 and 9007 and ifnull(patienttype, '') = '';

@@ -64,6 +64,12 @@ TEST(DemoStays, EachStayHasItsOwnCaseNumberAndAnOpenStayTheAdmissionsRequiredFie
                   .toStdString(),
               "")
         << "open stays lacking a required field (stay/incode/ward/dept/way/condition/grade)";
+    // The lists showing 病人性质 have it for every open stay.
+    EXPECT_EQ(rows(d, QStringLiteral("select id from T_Ihp_Inhospital where state not in (4, 5) "
+                                     "and isnull(patienttype, '') = '' order by id"))
+                  .toStdString(),
+              "")
+        << "open stays without a patient type";
 }
 
 // Ward 1's doctor and nurse, whose stays the demo holds, log in with the passwords README
