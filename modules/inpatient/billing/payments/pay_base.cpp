@@ -97,6 +97,16 @@ bool TQelPayBase::acceptReply(bool signOk, QString &problem)
 
 TQelPayOutcome TQelPayBase::FollowUp(const QString &out_trade_no)
 {
+    return settleByQuery(out_trade_no, true);
+}
+
+TQelPayOutcome TQelPayBase::AskOnly(const QString &out_trade_no)
+{
+    return settleByQuery(out_trade_no, false);
+}
+
+TQelPayOutcome TQelPayBase::settleByQuery(const QString &out_trade_no, bool reverseOpen)
+{
     switch (queryOrder(out_trade_no)) {
     case OrderState::Paid:
         m_outcome = TQelPayOutcome::Paid;
@@ -106,25 +116,9 @@ TQelPayOutcome TQelPayBase::FollowUp(const QString &out_trade_no)
         break;
     case OrderState::Open:
     case OrderState::NotPaid:
-        m_outcome = reverseUntilDone(out_trade_no);
+        m_outcome = reverseOpen ? reverseUntilDone(out_trade_no) : TQelPayOutcome::Unresolved;
         break;
     case OrderState::Unknown:
-        m_outcome = TQelPayOutcome::Unresolved;
-        break;
-    }
-    return m_outcome;
-}
-
-TQelPayOutcome TQelPayBase::AskOnly(const QString &out_trade_no)
-{
-    switch (queryOrder(out_trade_no)) {
-    case OrderState::Paid:
-        m_outcome = TQelPayOutcome::Paid;
-        break;
-    case OrderState::Closed:
-        m_outcome = TQelPayOutcome::Closed;
-        break;
-    default:
         m_outcome = TQelPayOutcome::Unresolved;
         break;
     }

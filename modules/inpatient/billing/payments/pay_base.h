@@ -158,6 +158,8 @@ protected:
     // reverses it.
     TQelPayOutcome resolveOrder(const QString &out_trade_no);
     TQelPayOutcome reverseUntilDone(const QString &out_trade_no);
+    // One query; an open or unpaid order reversed when reverseOpen, else Unresolved.
+    TQelPayOutcome settleByQuery(const QString &out_trade_no, bool reverseOpen);
 
     // Posts body to url with this client's TLS set-up (client certificate when useCert);
     // false with LastHttpError() on transport failure, after which the client is recreated.
