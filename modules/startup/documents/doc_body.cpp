@@ -1028,7 +1028,9 @@ void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
         builder.blocks(c, src.blocks, false);
         // Before the layout resumes: it lays out once, and in linear time.
         doc.wrapLongWords(kind);
+        doc.applyTableWidths(kind);
     }
+    // Row heights need the layout (the widths are in place by now).
     doc.applyTableLocks(kind);
     d->setUndoRedoEnabled(true);
     d->setModified(false);

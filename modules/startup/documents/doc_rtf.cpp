@@ -1174,7 +1174,7 @@ bool LoadRtfBody(TQelDocument &doc, const QByteArray &bytes)
         InsertFragment(doc, c, tree);
         // Column widths from the cells' widths, as a loaded document gets them; while the
         // layout waits, so that many tables are laid out once rather than once a table.
-        doc.applyTableLocks(body);
+        doc.applyTableWidths(body);
     }
     d->setUndoRedoEnabled(true);
     d->setModified(false);
