@@ -927,12 +927,19 @@ private:
     void table(QTextCursor &c, const TBodyTable &t)
     {
         QTextTable *table = c.insertTable(t.rows, t.cols, TQelDocument::tableFormat(t.info));
-        for (const TBodyCell &cell : t.cells)
+        std::vector<char> given(size_t(t.rows) * t.cols, 0);
+        for (const TBodyCell &cell : t.cells) {
             if (cell.rowSpan > 1 || cell.colSpan > 1)
                 table->mergeCells(cell.row, cell.column, cell.rowSpan, cell.colSpan);
-        // Cells the bytes left out keep the defaults.
+            if (cell.row >= 0 && cell.row < t.rows && cell.column >= 0 && cell.column < t.cols)
+                given[size_t(cell.row) * t.cols + cell.column] = 1;
+        }
+        // Cells the bytes left out keep the defaults (each cell's format is set once: a
+        // document at the cell caps has 20,000 of them).
         for (int r = 0; r < t.rows; ++r)
             for (int col = 0; col < t.cols; ++col) {
+                if (given[size_t(r) * t.cols + col])
+                    continue;
                 QTextTableCell cell = table->cellAt(r, col);
                 if (cell.row() == r && cell.column() == col)
                     cell.setFormat(TQelDocument::cellFormat(TCellInfo{}, t.info));
