@@ -14,7 +14,9 @@
 //   80 MiB of section bytes; then the body's budget.
 // - body and fragments (doc_body.h): the QelBody* caps below, what nested tables' cells hold
 //   weighed by QelNestingWeight; about 2 s and 400 MB for a body at every cap at once (8 M
-//   characters, 500,000 items, 20,000 cells).
+//   characters, 500,000 items, 20,000 cells). Locked rows (TQelDocument::applyTableLocks) are
+//   measured in a layout of their own: 20,000 locked one-cell tables take about 1.5 times as
+//   long as 200,000 paragraphs (bench_document_limits).
 // - header and footer parts read alone (ReadPart): the QelPart* caps; well under a second.
 // - RTF (doc_rtf.h): QelRtfMaxBytes of input read in one pass; what it makes counts against
 //   the body's caps (tables against the table caps, pictures against the picture caps).
