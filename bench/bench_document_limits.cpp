@@ -1,8 +1,14 @@
 // Shapes that once made the editor's loading quadratic (a long line without a break, RTF and
-// header paragraphs of formatted runs without a break, a pasted fragment of many styles),
-// each loaded the way users load it, against a control: an input of the same size whose
-// lines can break (for the paste, the same shape a tenth the size). Goal: every ratio at
-// most 5 (the paste at most 30, it is ten times the control's size).
+// header paragraphs of formatted runs without a break, a pasted fragment of many styles, many
+// tables with cell widths and locked rows) or exponential (text in a cell of tables nested 8
+// deep), each loaded the way users load it, against a control: an input of the same size whose
+// lines can break (for the paste, the same shape a tenth the size; for the tables, the same
+// tables without widths and locks; for the nested text, the same paragraphs outside tables).
+// Goal: every ratio at most 5 (the paste at most 30, it is ten times the control's size).
+// Last, bodies at the cell cap in one-cell tables (plain, and with widths and locked rows as
+// table fields have them) against one at the paragraph cap: the caps are meant to cost about
+// the same (doc_limits.h). Goal: about 1, and about 1.5 with locked rows (measuring them takes
+// a layout of its own).
 #include "bench/bench_widgets.h"
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_stream.h"
@@ -76,6 +82,22 @@ std::vector<Shape> shapes()
             fewRuns = manyRuns;
         }
     }
+    // Tables of two cells, each with a paragraph after it.
+    auto tables = [](int count, const QByteArray &first, const QByteArray &second) {
+        return ("<table rows=\"1\" cols=\"2\"><tr><td " + first + "><p><t>a</t></p></td><td " +
+                second + "><p><t>b</t></p></td></tr></table><p><t>x</t></p>")
+            .repeated(count);
+    };
+    const QByteArray paragraphs = QByteArray("<p><t>a</t></p>").repeated(2000);
+    QByteArray nested = paragraphs;
+    for (int level = 0; level < QelMaxTableDepth; ++level)
+        nested = "<table rows=\"1\" cols=\"1\"><tr><td>" + nested + "</td></tr></table>";
+    auto oneCellTables = [](const QByteArray &cell) {
+        return ("<table rows=\"1\" cols=\"1\"><tr><td " + cell +
+                "><p><t>a</t></p></td></tr></table>")
+            .repeated(QelBodyMaxCells);
+    };
+    const QByteArray paragraphsAtCap = QByteArray("<p><t>a</t></p>").repeated(QelBodyMaxParagraphs);
     return {
         {"long_run", body("<p><t>" + QByteArray(512 * 1024, 'a') + "</t></p>"),
          body("<p><t>" + QByteArray("aaaaaaa ").repeated(64 * 1024) + "</t></p>")},
@@ -93,6 +115,11 @@ std::vector<Shape> shapes()
                                "</p>"))},
         {"paste_styles", paste(fragmentOf(manyStyles, "<p>" + manyRuns + "</p>")),
          paste(fragmentOf(fewStyles, "<p>" + fewRuns + "</p>"))},
+        {"table_widths", body(tables(1000, "bw=\"120\" bh=\"40\"", "bw=\"200\"")),
+         body(tables(1000, {}, {}))},
+        {"nested_cell_text", body(nested), body(paragraphs)},
+        {"cells_at_cap", body(oneCellTables({})), body(paragraphsAtCap)},
+        {"locked_cells_at_cap", body(oneCellTables("bw=\"200\" bh=\"40\"")), body(paragraphsAtCap)},
     };
 }
 
@@ -115,7 +142,7 @@ void BM_HostileShapeAgainstControl(benchmark::State &state)
     state.counters["ratio"] = qelbench::median(hostile) / qelbench::median(control);
 }
 BENCHMARK(BM_HostileShapeAgainstControl)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 8)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

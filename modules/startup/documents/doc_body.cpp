@@ -3,6 +3,7 @@
 #include "modules/startup/documents/doc_bitmap.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -432,6 +433,10 @@ public:
         const bool ok = m_size > QelDocMaxBytes ? fail(QStringLiteral("文档内容过大：超过 %1 MB")
                                                            .arg(QelDocMaxBytes / (1024 * 1024)))
                                                 : readRoot(tree, fragment);
+        if (ok && m_flattened)
+            qInfo().noquote() << QStringLiteral(
+                                     "文档内容的表格嵌套超过%1层，更深的表格只保留了内容")
+                                     .arg(QelMaxTableDepth);
         if (!ok && error)
             *error = m_error.isEmpty()
                          ? QStringLiteral("文档内容已损坏：%1（第%2行第%3列）")
@@ -450,18 +455,21 @@ private:
         return false;
     }
 
-    // Counts what the input makes the builder build against the limits.
-    bool countParagraph()
+    // Counts what the input makes the builder build against the limits; what goes into a
+    // cell of a table at that nesting level as often as it is laid out (doc_limits.h).
+    bool countParagraph(int level)
     {
-        if (++m_paragraphs > m_limits.paragraphs)
+        m_paragraphs += QelNestingWeight(level);
+        if (m_paragraphs > m_limits.paragraphs)
             return fail(QStringLiteral("文档内容的段落过多（超过%1段）").arg(m_limits.paragraphs));
         return true;
     }
-    bool countItem(qint64 chars)
+    bool countItem(qint64 chars, int level)
     {
-        if (++m_items > m_limits.items)
+        m_items += QelNestingWeight(level);
+        if (m_items > m_limits.items)
             return fail(QStringLiteral("文档内容的项目过多（超过%1个）").arg(m_limits.items));
-        m_chars += chars;
+        m_chars += chars * QelNestingWeight(level);
         if (m_chars > m_limits.chars)
             return fail(QStringLiteral("文档内容的文字过多（超过%1个字符）").arg(m_limits.chars));
         return true;
@@ -580,7 +588,7 @@ private:
                 if (!styles("ps", part.paraStyles, [this] { return readParaStyle(); }))
                     return false;
             } else if (named("items")) {
-                if (!readItems(part.blocks, depth + 1))
+                if (!readItems(part.blocks, depth + 1, 0))
                     return false;
             } else {
                 m_r.skipCurrentElement();
@@ -619,7 +627,9 @@ private:
         return s;
     }
 
-    bool readItems(std::vector<TBodyBlock> &blocks, int depth)
+    // Paragraphs and tables of an item list in a cell of a table at that nesting level (0:
+    // outside tables).
+    bool readItems(std::vector<TBodyBlock> &blocks, int depth, int level)
     {
         if (depth > QelBodyMaxDepth)
             return fail(QStringLiteral("文档内容嵌套过深"));
@@ -627,13 +637,16 @@ private:
             if (named("p")) {
                 TBodyBlock b;
                 b.paraNo = intAttr("s", 0);
-                if (!countParagraph() || !readRuns(b.runs))
+                if (!countParagraph(level) || !readRuns(b.runs, level))
                     return false;
                 blocks.push_back(std::move(b));
+            } else if (named("table") && level >= QelMaxTableDepth) {
+                if (!readContentOnly(blocks, depth + 1, level))
+                    return false;
             } else if (named("table")) {
                 TBodyBlock b;
                 b.table = std::make_unique<TBodyTable>();
-                if (!readTable(*b.table, depth + 1))
+                if (!readTable(*b.table, depth + 1, level + 1))
                     return false;
                 blocks.push_back(std::move(b));
             } else {
@@ -653,7 +666,7 @@ private:
         return image;
     }
 
-    bool readRuns(std::vector<TBodyRun> &runs)
+    bool readRuns(std::vector<TBodyRun> &runs, int level)
     {
         while (m_r.readNextStartElement()) {
             TBodyRun run;
@@ -683,14 +696,37 @@ private:
                 m_r.skipCurrentElement();
                 continue;
             }
-            if (m_r.hasError() || !countItem(run.text.size()))
+            if (m_r.hasError() || !countItem(run.text.size(), level))
                 return false;
             runs.push_back(std::move(run));
         }
         return !m_r.hasError();
     }
 
-    bool readTable(TBodyTable &table, int depth)
+    // A table nested past QelMaxTableDepth: its cells' content, in reading order, joins the
+    // cell around it (as the RTF import does), and the table itself is not built.
+    bool readContentOnly(std::vector<TBodyBlock> &blocks, int depth, int level)
+    {
+        if (depth > QelBodyMaxDepth)
+            return fail(QStringLiteral("文档内容嵌套过深"));
+        m_flattened = true;
+        while (m_r.readNextStartElement()) {
+            if (!named("tr")) {
+                m_r.skipCurrentElement();
+                continue;
+            }
+            while (m_r.readNextStartElement()) {
+                if (!named("td"))
+                    m_r.skipCurrentElement();
+                else if (!readItems(blocks, depth + 2, level))
+                    return false;
+            }
+        }
+        return !m_r.hasError();
+    }
+
+    // A table at that nesting level (1: in the text outside tables).
+    bool readTable(TBodyTable &table, int depth, int level)
     {
         if (depth > QelBodyMaxDepth)
             return fail(QStringLiteral("文档内容嵌套过深"));
@@ -701,7 +737,7 @@ private:
             qint64(table.rows) * table.cols > QelBodyMaxTableCells)
             return fail(QStringLiteral("文档内容的表格过大：%1行%2列")
                             .arg(textAttr("rows"), textAttr("cols")));
-        m_cells += qint64(table.rows) * table.cols;
+        m_cells += qint64(table.rows) * table.cols * QelNestingWeight(level);
         if (m_cells > m_limits.cells)
             return fail(QStringLiteral("文档内容的表格单元格过多（超过%1个）").arg(m_limits.cells));
         TTableInfo &info = table.info;
@@ -759,7 +795,7 @@ private:
                 ci.bestWidth = std::clamp(intAttr("bw", 0), -100, 100000);
                 ci.bestHeight = std::clamp(intAttr("bh", 0), 0, 100000);
                 ci.vAlign = static_cast<TCellVAlign>(std::clamp(intAttr("valign", 0), 0, 2));
-                if (!readItems(cell.blocks, depth + 2))
+                if (!readItems(cell.blocks, depth + 2, level))
                     return false;
                 col += cell.colSpan;
                 table.cells.push_back(std::move(cell));
@@ -786,6 +822,7 @@ private:
     qint64 m_items = 0;
     qint64 m_paragraphs = 0;
     QSet<QString> m_fonts;
+    bool m_flattened = false; // a table nested too deep was read as its content
 };
 
 // --- Building ----------------------------------------------------------------------------
@@ -927,12 +964,19 @@ private:
     void table(QTextCursor &c, const TBodyTable &t)
     {
         QTextTable *table = c.insertTable(t.rows, t.cols, TQelDocument::tableFormat(t.info));
-        for (const TBodyCell &cell : t.cells)
+        std::vector<char> given(size_t(t.rows) * t.cols, 0);
+        for (const TBodyCell &cell : t.cells) {
             if (cell.rowSpan > 1 || cell.colSpan > 1)
                 table->mergeCells(cell.row, cell.column, cell.rowSpan, cell.colSpan);
-        // Cells the bytes left out keep the defaults.
+            if (cell.row >= 0 && cell.row < t.rows && cell.column >= 0 && cell.column < t.cols)
+                given[size_t(cell.row) * t.cols + cell.column] = 1;
+        }
+        // Cells the bytes left out keep the defaults (each cell's format is set once: a
+        // document at the cell caps has 20,000 of them).
         for (int r = 0; r < t.rows; ++r)
             for (int col = 0; col < t.cols; ++col) {
+                if (given[size_t(r) * t.cols + col])
+                    continue;
                 QTextTableCell cell = table->cellAt(r, col);
                 if (cell.row() == r && cell.column() == col)
                     cell.setFormat(TQelDocument::cellFormat(TCellInfo{}, t.info));
@@ -1028,7 +1072,9 @@ void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
         builder.blocks(c, src.blocks, false);
         // Before the layout resumes: it lays out once, and in linear time.
         doc.wrapLongWords(kind);
+        doc.applyTableWidths(kind);
     }
+    // Row heights need the layout (the widths are in place by now).
     doc.applyTableLocks(kind);
     d->setUndoRedoEnabled(true);
     d->setModified(false);

@@ -30,7 +30,10 @@
 // Budget (doc_limits.h): one pass over the bytes, refusing with a message what passes the
 // caps: element depth, table size, the cells of a read (every declared cell must be in the
 // bytes), styles, pictures' pixels, and the characters, items and paragraphs of a read
-// (QelBodyLimits; a header or footer read alone: QelPartLimits). Building what was read is
+// (QelBodyLimits; a header or footer read alone: QelPartLimits), what nested tables' cells
+// hold counted as often as Qt lays it out (QelNestingWeight). A table nested deeper than
+// QelMaxTableDepth is read as its cells' content, which joins the cell around it (one log
+// line says so). Building what was read is
 // linear in it, laying it out too (long unbreakable lines wrap anywhere), so a body at the
 // caps loads in about two seconds and 400 MB.
 

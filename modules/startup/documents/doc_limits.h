@@ -12,8 +12,11 @@
 // - document stream (doc_stream.h): QelDocMaxBytes of input; sections unpacked only after
 //   their declared sizes passed QelDocMaxSections and QelDocMaxListData, so at most about
 //   80 MiB of section bytes; then the body's budget.
-// - body and fragments (doc_body.h): the QelBody* caps below; about 2 s and 400 MB for a body
-//   at every cap at once (8 M characters, 500,000 items, 20,000 cells).
+// - body and fragments (doc_body.h): the QelBody* caps below, what nested tables' cells hold
+//   weighed by QelNestingWeight; about 2 s and 400 MB for a body at every cap at once (8 M
+//   characters, 500,000 items, 20,000 cells). Locked rows (TQelDocument::applyTableLocks) are
+//   measured in a layout of their own: 20,000 locked one-cell tables take about 1.5 times as
+//   long as 200,000 paragraphs (bench_document_limits).
 // - header and footer parts read alone (ReadPart): the QelPart* caps; well under a second.
 // - RTF (doc_rtf.h): QelRtfMaxBytes of input read in one pass; what it makes counts against
 //   the body's caps (tables against the table caps, pictures against the picture caps).
@@ -32,6 +35,24 @@ constexpr qint64 QelDocMaxSections = 64LL * 1024 * 1024;
 constexpr qint64 QelDocMaxListData = 16LL * 1024 * 1024;
 // Entries of the picture and size sections together (one of each per control at most).
 constexpr qint64 QelDocMaxPoolEntries = 200000;
+
+// --- Tables in tables -------------------------------------------------------------------------
+// Qt lays a table's cells out twice (once to size its columns), so what is in a cell of a table
+// nested d levels deep (a table in the text is level 1) is laid out about 2^d times, 2^(d-1)
+// times as often as in a table of the text: a 40 KB body of 2,000 paragraphs in a cell 8 levels
+// deep took 4 s to load. Every reader counts the cells, paragraphs, items and characters in a
+// cell d levels deep 2^(d-1) times against the caps (QelNestingWeight; at the deepest level 128
+// times) and builds tables at most QelMaxTableDepth levels deep: the content of tables nested
+// deeper joins the deepest level's cell.
+constexpr int QelMaxTableDepth = 8;
+// How many times what is built in a cell of a table at that nesting level counts against the
+// caps; level 0 (the text outside tables) counts once.
+constexpr qint64 QelNestingWeight(int level)
+{
+    return qint64(1) << (level <= 1                  ? 0
+                         : level >= QelMaxTableDepth ? QelMaxTableDepth - 1
+                                                     : level - 1);
+}
 
 // --- Body, fragments and parts ----------------------------------------------------------------
 // Elements nested in one another (a table in a cell counts three: table, row, cell).
@@ -73,10 +94,6 @@ constexpr int QelRtfMaxDepth = 100;
 constexpr qint64 QelRtfMaxBytes = 64LL * 1024 * 1024;
 constexpr int QelRtfMaxTableEntries = 4096; // fonts, colours
 constexpr int QelRtfMaxStyles = 4096;       // distinct text styles of one import
-// Tables in table cells, levels deep; cells nested deeper join the text of the deepest
-// level's cell. Qt lays a nested table out about twice for each level around it, so a cell d
-// levels deep counts 2^(d-1) cells against the cell caps (at this depth one cell counts 128).
-constexpr int QelRtfMaxTableDepth = 8;
 // Data bytes of one picture; a larger one is left out (its pixels also count against the
 // picture caps below).
 constexpr qint64 QelRtfMaxPictureBytes = 16LL * 1024 * 1024;

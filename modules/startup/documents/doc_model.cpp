@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <optional>
 
 struct TQelDocument::Part {
@@ -1089,33 +1090,21 @@ void TQelDocument::setCellInfo(QTextTable *table, int row, int column, const TCe
     applyLocks(table, kind);
 }
 
-void TQelDocument::applyTableLocks(QTextTable *table)
-{
-    if (!table)
-        return;
-    const TDocPartKind kind = partOf(table->document());
-    // Inner first: a cell that grows makes the rows around it grow.
-    for (QTextFrame *f = table; f; f = f->parentFrame())
-        if (auto *t = qobject_cast<QTextTable *>(f))
-            applyLocks(t, kind);
-}
+struct TQelDocument::TCellChange {
+    QTextTable *table;
+    int row, column;
+    QTextTableCellFormat format;
+    void apply() const { table->cellAt(row, column).setFormat(format); }
+};
 
-void TQelDocument::applyTableLocks(TDocPartKind kind)
+namespace
 {
-    const QVector<QTextTable *> all = tables(kind);
-    // Inner tables first: their heights make up the rows around them.
-    for (qsizetype i = all.size() - 1; i >= 0; --i)
-        applyLocks(all[i], kind);
-}
 
-void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
+// Sets the column widths the cells ask for into the table's format; false when it has them.
+bool setColumnWidths(const QTextTable *table, QTextTableFormat &tf)
 {
     const int rows = table->rows();
     const int cols = table->columns();
-    auto ownCell = [&](int r, int c, QTextTableCell &cell) {
-        cell = table->cellAt(r, c);
-        return cell.row() == r && cell.column() == c;
-    };
     // Column widths: the first cell of a column with a "LockWidth" line, else the first with
     // a best width.
     QVector<QTextLength> widths(cols);
@@ -1123,8 +1112,8 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
     for (int c = 0; c < cols; ++c) {
         int locked = 0, best = 0;
         for (int r = 0; r < rows; ++r) {
-            QTextTableCell cell;
-            if (!ownCell(r, c, cell) || cell.columnSpan() != 1)
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c || cell.columnSpan() != 1)
                 continue;
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
             if (!locked)
@@ -1136,13 +1125,94 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
         widths[c] = widthLength(locked > 0 ? locked : best);
         anyWidth = anyWidth || widths[c].type() != QTextLength::VariableLength;
     }
-    QTextTableFormat tf = table->format();
     if (!anyWidth)
         widths.clear();
-    if (tf.columnWidthConstraints() != widths) {
-        tf.setColumnWidthConstraints(widths);
-        table->setFormat(tf);
+    if (tf.columnWidthConstraints() == widths)
+        return false;
+    tf.setColumnWidthConstraints(widths);
+    return true;
+}
+
+// Tables around a frame, itself included: 1 for a table in the part's text.
+int tableLevel(const QTextFrame *frame)
+{
+    int level = 0;
+    for (; frame; frame = frame->parentFrame())
+        level += qobject_cast<const QTextTable *>(frame) ? 1 : 0;
+    return level;
+}
+
+} // namespace
+
+void TQelDocument::applyTableLocks(QTextTable *table)
+{
+    if (!table)
+        return;
+    const TDocPartKind kind = partOf(table->document());
+    // Inner first: a cell that grows makes the rows around it grow.
+    for (QTextFrame *f = table; f; f = f->parentFrame())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            applyLocks(t, kind);
+}
+
+void TQelDocument::applyTableWidths(TDocPartKind kind)
+{
+    // Set while the layout waits: the part is laid out once afterwards, not once a table.
+    std::optional<TDocLayoutPause> pause;
+    for (QTextTable *t : tables(kind)) {
+        QTextTableFormat tf = t->format();
+        if (!setColumnWidths(t, tf))
+            continue;
+        if (!pause)
+            pause.emplace(document(kind));
+        t->setFormat(tf);
     }
+}
+
+void TQelDocument::applyTableLocks(TDocPartKind kind)
+{
+    applyTableWidths(kind);
+    const QVector<QTextTable *> all = tables(kind);
+    QTextDocument *doc = document(kind);
+    // Heights need the layout of the cells' content, and inner tables' heights make up the
+    // rows around them: the tables of one nesting level are measured in one layout and
+    // changed while the layout waits, the deepest level first. Measuring one table after
+    // another's change would lay the part out again for each table.
+    std::map<int, QVector<QTextTable *>, std::greater<int>> levels;
+    for (QTextTable *t : all)
+        levels[tableLevel(t)].append(t);
+    for (const auto &[level, atLevel] : levels) {
+        std::vector<TCellChange> changes;
+        for (QTextTable *t : atLevel)
+            rowHeightChanges(t, kind, changes);
+        if (changes.empty())
+            continue;
+        TDocLayoutPause pause(doc);
+        for (const TCellChange &change : changes)
+            change.apply();
+    }
+}
+
+void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
+{
+    QTextTableFormat tf = table->format();
+    if (setColumnWidths(table, tf))
+        table->setFormat(tf);
+    std::vector<TCellChange> changes;
+    rowHeightChanges(table, kind, changes);
+    for (const TCellChange &change : changes)
+        change.apply();
+}
+
+void TQelDocument::rowHeightChanges(QTextTable *table, TDocPartKind kind,
+                                    std::vector<TCellChange> &changes) const
+{
+    const int rows = table->rows();
+    const int cols = table->columns();
+    auto ownCell = [&](int r, int c, QTextTableCell &cell) {
+        cell = table->cellAt(r, c);
+        return cell.row() == r && cell.column() == c;
+    };
     // Row heights: a row with a "LockHeight" line or a best height is at least that high. Its
     // cells' bottom padding grows by what their content leaves free (needs the layout).
     std::vector<int> locks(rows, 0);
@@ -1190,7 +1260,7 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
             const QTextTableCellFormat want = cellFormat(ci, info, extra);
             if (qRound(f.bottomPadding()) != qRound(want.bottomPadding()) ||
                 qRound(f.topPadding()) != qRound(want.topPadding()))
-                cell.setFormat(want);
+                changes.push_back({table, r, c, want});
         }
 }
 

@@ -320,10 +320,15 @@ public:
     void setCellInfo(QTextTable *table, int row, int column, const TCellInfo &info);
     // Column widths from "LockWidth" lines (else best widths), and minimum row heights from
     // "LockHeight" lines or best heights: such a row is at least that high; taller content
-    // grows it.
+    // grows it. Heights need the layout: not while the part's layout is paused or an edit
+    // group is open. The part is laid out about once for each nesting level of tables with
+    // locked rows, not once a table.
     void applyTableLocks(TDocPartKind part);
     // The same for one table and the tables around it (after an edit inside its cells).
     void applyTableLocks(QTextTable *table);
+    // Only the column widths, which need no layout: loading sets them while the layout is
+    // paused, so the part is laid out once.
+    void applyTableWidths(TDocPartKind part);
 
     // --- Geometry (document coordinates of the part; lays the part out) ------------------
     QRectF itemRect(const TDocItem &item) const;
@@ -386,6 +391,11 @@ private:
     void reapplyRuns(TDocPartKind kind, const std::vector<bool> &changed);
     void setItemProperty(const TDocItem &item, int property, const QString &value);
     void applyLocks(QTextTable *table, TDocPartKind kind);
+    // A cell's format to be set once the cells of a batch are measured.
+    struct TCellChange;
+    // The cells whose padding must change for the table's row locks (measured in the layout).
+    void rowHeightChanges(QTextTable *table, TDocPartKind kind,
+                          std::vector<TCellChange> &changes) const;
 
     std::array<std::unique_ptr<Part>, 3> m_parts;
     std::unique_ptr<TDocControlHandler> m_handler;

@@ -478,7 +478,7 @@ private:
 
     int level() const
     {
-        const int level = std::min(m_state.para.level, QelRtfMaxTableDepth);
+        const int level = std::min(m_state.para.level, QelMaxTableDepth);
         // A row that has begun keeps its table open: cells written without \intbl stay in it.
         for (size_t i = m_open.size(); i > size_t(level); --i)
             if (!m_open[i - 1].cells.empty())
@@ -501,7 +501,7 @@ private:
         } else if (w == "cell" || w == "nestcell" || w == "row" || w == "nestrow") {
             const bool nested = w.startsWith("nest");
             // Levels past the cap: their cells and rows read as paragraphs of the last one.
-            if (nested && m_state.para.level > QelRtfMaxTableDepth) {
+            if (nested && m_state.para.level > QelMaxTableDepth) {
                 leave(QStringLiteral("表格"));
                 paragraph();
             } else if (w.endsWith("cell")) {
@@ -690,7 +690,7 @@ private:
             return nullptr;
         }
         // Nested cells count for the layouts they cost (doc_limits.h).
-        m_gridCells += (rowCount * cols) << (level - 1);
+        m_gridCells += rowCount * cols * QelNestingWeight(level);
         if (m_gridCells > QelBodyLimits.cells) {
             fail(QStringLiteral("RTF 的表格单元格过多（超过%1个）").arg(QelBodyLimits.cells));
             return nullptr;
@@ -978,12 +978,14 @@ private:
         return static_cast<int>(m_paras.size()) - 1;
     }
 
-    // What the import builds, counted against the body's limits.
+    // What the import builds, counted against the body's limits (in nested cells as often as
+    // they are laid out, doc_limits.h).
+    qint64 weight() const { return QelNestingWeight(static_cast<int>(m_open.size())); }
     bool countText(qint64 chars, bool newRun)
     {
-        m_chars += chars;
+        m_chars += chars * weight();
         if (newRun)
-            ++m_items;
+            m_items += weight();
         if (m_chars > QelBodyLimits.chars)
             return fail(QStringLiteral("RTF 的文字过多（超过%1个字符）").arg(QelBodyLimits.chars));
         if (m_items > QelBodyLimits.items)
@@ -1052,7 +1054,8 @@ private:
                 return;
             m_current = emptyBlock();
         }
-        if (++m_paragraphs > QelBodyLimits.paragraphs) {
+        m_paragraphs += weight();
+        if (m_paragraphs > QelBodyLimits.paragraphs) {
             fail(QStringLiteral("RTF 的段落过多（超过%1段）").arg(QelBodyLimits.paragraphs));
             return;
         }
@@ -1082,7 +1085,7 @@ private:
     bool m_rgbSet = false;
     // Tables and pictures.
     std::vector<RtfTable> m_open;  // [0] is level 1
-    RtfRowDef m_rowDefs[QelRtfMaxTableDepth + 1];
+    RtfRowDef m_rowDefs[QelMaxTableDepth + 1];
     qint64 m_cellMarks = 0;
     qint64 m_gridCells = 0;
     RtfPicture m_picture;
@@ -1174,7 +1177,7 @@ bool LoadRtfBody(TQelDocument &doc, const QByteArray &bytes)
         InsertFragment(doc, c, tree);
         // Column widths from the cells' widths, as a loaded document gets them; while the
         // layout waits, so that many tables are laid out once rather than once a table.
-        doc.applyTableLocks(body);
+        doc.applyTableWidths(body);
     }
     d->setUndoRedoEnabled(true);
     d->setModified(false);

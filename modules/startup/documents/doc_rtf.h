@@ -11,13 +11,14 @@
 // There is no writer: copies and rich field values use the fragment format (doc_body.h).
 //
 // RTF is outside input: group depth, input size, font and colour table entries, styles,
-// table nesting (QelRtfMaxTableDepth), rows, cells and columns (the body's table caps),
+// table nesting (QelMaxTableDepth), rows, cells and columns (the body's table caps),
 // picture bytes (QelRtfMaxPictureBytes) and pixels (doc_bitmap.h) are capped, and malformed
 // input (no "{\rtf" start, unbalanced groups, \bin past the end) answers false.
 //
 // Budget (doc_limits.h): one pass over at most QelRtfMaxBytes, styles looked up by hash; the
-// characters, runs, paragraphs and table cells it makes count against the body's limits
-// (refused past them). Inserting what it read is the fragment insertion's (linear; long
+// characters, runs, paragraphs and table cells it makes count against the body's limits,
+// those in nested tables' cells as often as they are laid out (QelNestingWeight; refused
+// past them). Inserting what it read is the fragment insertion's (linear; long
 // unbreakable lines wrap anywhere): 512 KB of RTF text loads in well under a second.
 
 #include "modules/startup/documents/doc_body.h"

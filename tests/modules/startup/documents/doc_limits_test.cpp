@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QTextDocumentFragment>
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
@@ -193,6 +194,79 @@ TEST(DocLimits, HostileShapesLoadWhole)
 namespace
 {
 
+// The items in a table of one cell nested in tables of one cell, levels deep in all; each
+// level's cell begins with a paragraph naming the level.
+QByteArray nestedIn(int levels, const QByteArray &items)
+{
+    QByteArray s = items;
+    for (int level = levels; level >= 1; --level)
+        s = "<table rows=\"1\" cols=\"1\"><tr><td><p><t>L" + QByteArray::number(level) +
+            "</t></p>" + s + "</td></tr></table>";
+    return s;
+}
+
+} // namespace
+
+// What a cell of a nested table holds is laid out about twice for each table around it, so a
+// small body of nested tables could stall the editor: past QelMaxTableDepth a table's content
+// joins the deepest cell, and cells, paragraphs, items and characters in nested cells count
+// as often as they are laid out. The same content without the nesting loads.
+TEST(DocLimits, NestedTablesCountAsOftenAsTheyAreLaidOut)
+{
+    Editor e;
+    auto load = [&](const QByteArray &items) {
+        TMemoryStream s(bodyOf(items));
+        return e.view.QelLoadDoc(s);
+    };
+    // 12 levels: tables down to the cap, the deeper levels' paragraphs in the deepest cell.
+    ASSERT_TRUE(load(nestedIn(12, "<p><t>deep</t></p>") + "<p><t>after</t></p>"))
+        << e.view.QelLastError().toStdString();
+    const QVector<QTextTable *> tables = e.view.document().tables(TDocPartKind::Body);
+    ASSERT_EQ(tables.size(), QelMaxTableDepth);
+    for (int i = 1; i < QelMaxTableDepth; ++i)
+        EXPECT_EQ(tables[i]->parentFrame(), tables[i - 1]);
+    const QTextTableCell deepest = tables.last()->cellAt(0, 0);
+    QTextCursor cell = deepest.firstCursorPosition();
+    cell.setPosition(deepest.lastPosition(), QTextCursor::KeepAnchor);
+    EXPECT_EQ(cell.selection().toPlainText(), QStringLiteral("L8\nL9\nL10\nL11\nL12\ndeep"));
+    EXPECT_TRUE(e.text().endsWith(QStringLiteral("after")));
+    // Saved as it now is, it loads the same.
+    Editor again;
+    ASSERT_TRUE(again.loadSavedFrom(e.view));
+    EXPECT_EQ(firstLineDifference(dump(again.view.document()), dump(e.view.document())), "");
+
+    const qint64 deep = QelNestingWeight(QelMaxTableDepth);
+    const qint64 chains = QelBodyMaxCells / (2 * deep - 1) + 1; // a chain counts 1 + 2 + ... + deep
+    const QByteArray paragraphs =
+        QByteArray("<p><t>a</t></p>").repeated(QelBodyMaxParagraphs / deep + 1);
+    const QByteArray runs =
+        "<p>" + QByteArray("<t>a</t>").repeated(QelBodyMaxItems / deep + 1) + "</p>";
+    const QByteArray text = "<p><t>" + QByteArray(QelBodyMaxChars / deep + 1, 'a') + "</t></p>";
+    const struct {
+        const char *name;
+        QByteArray nested, flat;
+        const char *reason;
+    } cases[] = {
+        {"cells", nestedIn(QelMaxTableDepth, {}).repeated(chains),
+         nestedIn(1, {}).repeated(chains * QelMaxTableDepth), "单元格过多"},
+        {"paragraphs", nestedIn(QelMaxTableDepth, paragraphs), paragraphs, "段落过多"},
+        {"items", nestedIn(QelMaxTableDepth, runs), runs, "项目过多"},
+        {"characters", nestedIn(QelMaxTableDepth, text), text, "文字过多"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(e.load(QStringLiteral("原有内容")));
+        EXPECT_FALSE(load(c.nested));
+        EXPECT_TRUE(e.view.QelLastError().contains(QString::fromUtf8(c.reason)))
+            << e.view.QelLastError().toStdString();
+        EXPECT_EQ(e.text(), QStringLiteral("原有内容"));
+        EXPECT_TRUE(load(c.flat)) << e.view.QelLastError().toStdString();
+    }
+}
+
+namespace
+{
+
 // A PNG file's first bytes declaring a picture of the given size (its data never comes).
 QByteArray pngHeader(quint32 width, quint32 height)
 {
@@ -246,11 +320,18 @@ TEST(DocLimits, RtfTablesAndPicturesStayWithinTheCaps)
         // Layout time doubles with each level of nesting: deep cells count for more.
         {"nested cells",
          "{\\rtf1 " +
-             QByteArray("\\pard\\intbl\\itap" + QByteArray::number(QelRtfMaxTableDepth) +
+             QByteArray("\\pard\\intbl\\itap" + QByteArray::number(QelMaxTableDepth) +
                         " a\\nestcell\\nestrow\\pard\\par ")
-                 .repeated(QelBodyMaxCells >> (QelRtfMaxTableDepth - 1)) +
+                 .repeated(QelBodyMaxCells >> (QelMaxTableDepth - 1)) +
              "}",
          "单元格过多"},
+        // So does what a nested cell holds.
+        {"paragraphs in nested cells",
+         "{\\rtf1 \\pard\\intbl\\itap" + QByteArray::number(QelMaxTableDepth) + " " +
+             QByteArray("p\\par ").repeated(QelBodyMaxParagraphs /
+                                            QelNestingWeight(QelMaxTableDepth)) +
+             "q\\nestcell\\nestrow}",
+         "段落过多"},
         {"\\bin past the end", "{\\rtf1 a{\\pict\\pngblip\\bin99 ab}}", "不完整"},
     };
     for (const auto &c : refused) {
@@ -273,8 +354,8 @@ TEST(DocLimits, RtfTablesAndPicturesStayWithinTheCaps)
     // Cells 40 levels deep: tables down to the cap, their text in its deepest cell.
     QVector<QTextTable *> tables =
         load("{\\rtf1 \\pard\\intbl\\itap40 deep\\nestcell\\nestrow\\pard after\\par}");
-    EXPECT_EQ(tables.size(), QelRtfMaxTableDepth);
-    EXPECT_EQ(e.view.document().tables(TDocPartKind::Body).size(), QelRtfMaxTableDepth);
+    EXPECT_EQ(tables.size(), QelMaxTableDepth);
+    EXPECT_EQ(e.view.document().tables(TDocPartKind::Body).size(), QelMaxTableDepth);
     EXPECT_TRUE(e.text().contains(QStringLiteral("deep")) &&
                 e.text().endsWith(QStringLiteral("after")));
     // 150 rows of one cell, each with edges of its own: a column between every two edges

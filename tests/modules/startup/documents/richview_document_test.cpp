@@ -188,6 +188,60 @@ TEST(RichviewLoading, AFailedLoadLeavesTheDocument)
     EXPECT_EQ(e.fieldText(QStringLiteral("a")), QStringLiteral("保留"));
 }
 
+// Column widths and row locks are applied to all tables of a load together. Each table must
+// end as if its locks were applied to it alone: its widths, its locked rows at their height,
+// and a locked row around a nested locked table measured after the nested one grew.
+TEST(RichviewLoading, TablesLoadedTogetherGetTheirWidthsAndLockedHeights)
+{
+    const QByteArray row = "<tr><td bw=\"120\" bh=\"60\"><p><t>a</t></p></td>"
+                           "<td bw=\"200\"><p><t>b</t></p></td></tr>";
+    const QByteArray flat = "<table rows=\"1\" cols=\"2\">" + row + "</table><p><t>x</t></p>";
+    const QByteArray nested = "<table rows=\"1\" cols=\"1\"><tr><td bh=\"100\">"
+                              "<table rows=\"1\" cols=\"1\"><tr><td bh=\"80\"><p><t>in</t></p>"
+                              "</td></tr></table></td></tr></table>";
+    TMemoryStream s("<?xml version=\"1.0\" encoding=\"UTF-8\"?><qeldoc version=\"1\"><body>"
+                    "<items>" +
+                    flat.repeated(6) + nested + flat.repeated(6) + "</items></body></qeldoc>\n");
+    Editor e;
+    ASSERT_TRUE(e.view.QelLoadDoc(s)) << e.view.QelLastError().toStdString();
+    TQelDocument &doc = e.view.document();
+    const QVector<QTextTable *> tables = doc.tables(TDocPartKind::Body);
+    ASSERT_EQ(tables.size(), 14);
+    for (QTextTable *t : tables) {
+        if (t->columns() != 2)
+            continue;
+        EXPECT_NEAR(doc.cellRect(t, 0, 0).width(), 120, 3);
+        EXPECT_NEAR(doc.cellRect(t, 0, 1).width(), 200, 3);
+        EXPECT_GE(doc.cellRect(t, 0, 0).height(), 60);
+        EXPECT_LE(doc.cellRect(t, 0, 0).height(), 64);
+    }
+    QTextTable *outer = tables[6], *inner = tables[7];
+    ASSERT_EQ(inner->parentFrame(), outer);
+    EXPECT_GE(doc.cellRect(inner, 0, 0).height(), 80);
+    EXPECT_GE(doc.cellRect(outer, 0, 0).height(), 100);
+    EXPECT_LE(doc.cellRect(outer, 0, 0).height(), 104);
+
+    // Applying each table's locks alone again, the last table first, changes nothing.
+    auto formats = [&] {
+        QStringList out;
+        for (QTextTable *t : doc.tables(TDocPartKind::Body)) {
+            QStringList widths;
+            for (const QTextLength &w : t->format().columnWidthConstraints())
+                widths << QString::number(w.rawValue());
+            out << widths.join(QLatin1Char(','));
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCellFormat f = t->cellAt(0, c).format().toTableCellFormat();
+                out << QStringLiteral("%1/%2").arg(f.topPadding()).arg(f.bottomPadding());
+            }
+        }
+        return out.join(QLatin1Char('\n'));
+    };
+    const QString loaded = formats();
+    for (qsizetype i = tables.size() - 1; i >= 0; --i)
+        doc.applyTableLocks(tables[i]);
+    EXPECT_EQ(doctest::firstLineDifference(formats(), loaded), "");
+}
+
 TEST(RichviewLoading, ActivationColoursLeaveTheDocumentUnchanged)
 {
     Editor e;
