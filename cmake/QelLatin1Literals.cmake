@@ -7,9 +7,6 @@
 # file and line. The same file runs as a script (cmake -DQEL_LATIN1_ROOT=dir -P
 # QelLatin1Literals.cmake) for its test.
 
-# The test's folder of deliberate faults, skipped when the source tree is checked.
-set(QEL_LATIN1_FIXTURES "tests/latin1/data/")
-
 # Appends "file:line: literal" to the list named out for each hit, hits in the order of the
 # text (a literal may stand more than once).
 function(qel_latin1_name_lines f text hits out)
@@ -54,9 +51,6 @@ function(qel_latin1_literal_violations root out)
   set(char "Latin1Char${ws}[({]${ws}${bad_chr}")
   set(udl "${bad_str}_L1")
   foreach(f ${files})
-    if(f MATCHES "^${QEL_LATIN1_FIXTURES}")
-      continue()
-    endif()
     file(READ ${root}/${f} text)
     string(FIND "${text}" "Latin1" latin1)
     string(FIND "${text}" "_L1" l1)
