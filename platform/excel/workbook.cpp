@@ -103,9 +103,9 @@ class Package
 public:
     explicit Package(const QByteArray &bytes) : m_bytes(bytes) {}
 
-    // Reads the named parts not read yet; a name the package lacks is no error. With `all`,
-    // reads every entry and lists the names in the package's order in `order`. False with
-    // the reason for a file that is no package, a damaged one or a part past the caps.
+    // Reads the named parts not read yet; a name the package lacks is no error. readAll
+    // reads every entry and lists the names in the package's order. False with the reason
+    // for a file that is no package, a damaged one or a part past the caps.
     bool read(const std::set<QString> &names, QString *error)
     {
         return pass([&](const QString &name) { return names.count(name) > 0; }, error, nullptr);
