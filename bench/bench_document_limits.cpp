@@ -4,6 +4,8 @@
 // deep), each loaded the way users load it, against a control: an input of the same size whose
 // lines can break (for the paste, the same shape a tenth the size; for the tables, the same
 // tables without widths and locks; for the nested text, the same paragraphs outside tables).
+// RTF of 512 KB whose runs alternate among 40 fonts, each naming its own code page (\cpg),
+// against the same runs in one of them: the code pages are resolved once per font.
 // Goal: every ratio at most 5 (the paste at most 30, it is ten times the control's size).
 // Last, bodies at the cell cap in one-cell tables (plain, and with widths and locked rows as
 // table fields have them) against one at the paragraph cap: the caps are meant to cost about
@@ -98,6 +100,21 @@ std::vector<Shape> shapes()
             .repeated(QelBodyMaxCells);
     };
     const QByteArray paragraphsAtCap = QByteArray("<p><t>a</t></p>").repeated(QelBodyMaxParagraphs);
+    // 40 fonts of one name, each in its own code page; runs of two bytes that are no ASCII.
+    const int codePages[40] = {437,  737,  775,   850,  852,  855,  857,  858,  860,  861,
+                               862,  863,  864,   865,  866,  869,  874,  932,  936,  949,
+                               950,  1125, 1250,  1251, 1252, 1253, 1254, 1255, 1256, 1257,
+                               1258, 1361, 10007, 851,  856,  868,  1129, 1133, 1161, 1163};
+    QByteArray fontTable = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl";
+    for (int i = 0; i < 40; ++i)
+        fontTable += "{\\f" + QByteArray::number(10 + i) + "\\cpg" +
+                     QByteArray::number(codePages[i]) + " Arial;}";
+    fontTable += "}";
+    QByteArray manyPages = fontTable, onePage = fontTable;
+    for (int i = 0; manyPages.size() < 512 * 1024; ++i) {
+        manyPages += "\\f" + QByteArray::number(10 + i % 40) + " \\'e0\\'c1";
+        onePage += "\\f10 \\'e0\\'c1";
+    }
     return {
         {"long_run", body("<p><t>" + QByteArray(512 * 1024, 'a') + "</t></p>"),
          body("<p><t>" + QByteArray("aaaaaaa ").repeated(64 * 1024) + "</t></p>")},
@@ -120,6 +137,7 @@ std::vector<Shape> shapes()
         {"nested_cell_text", body(nested), body(paragraphs)},
         {"cells_at_cap", body(oneCellTables({})), body(paragraphsAtCap)},
         {"locked_cells_at_cap", body(oneCellTables("bw=\"200\" bh=\"40\"")), body(paragraphsAtCap)},
+        {"rtf_code_pages", rtf(manyPages + "}"), rtf(onePage + "}")},
     };
 }
 
@@ -142,7 +160,7 @@ void BM_HostileShapeAgainstControl(benchmark::State &state)
     state.counters["ratio"] = qelbench::median(hostile) / qelbench::median(control);
 }
 BENCHMARK(BM_HostileShapeAgainstControl)
-    ->DenseRange(0, 8)
+    ->DenseRange(0, 9)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

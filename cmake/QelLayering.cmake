@@ -16,8 +16,8 @@
 # - the capture-device layer connectors/imaging/capture stands on Qt alone: it includes
 #   nothing from platform/, core/, controls/, framework/, client/, modules/ or the connector
 #   around it;
-# - no include climbs with "../": every include names its path from the top of the tree, so
-#   the rules above see where it leads.
+# - no include climbs with "../", wherever it starts ("modules/lab/../ward/x.h" too): every
+#   include names its path from the top of the tree, so the rules above see where it leads.
 # qel_check_layering(root) fails the configure step naming every offending line. The same
 # file runs as a script (cmake -DQEL_LAYERING_ROOT=dir -P QelLayering.cmake) for its test.
 
@@ -68,21 +68,39 @@ function(qel_layering_violations root out)
     else()
       continue()
     endif()
-    file(STRINGS ${root}/${f} lines
-      REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]((${forbidden})/|([^\">]*/)?\\.\\./)")
-    # The capture layer's own headers are the connectors/ includes it may use.
-    list(FILTER lines EXCLUDE REGEX "[\"<]connectors/imaging/capture/")
+    set(directive "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    set(climbs "([^\">]*/)?\\.\\./")
+    file(STRINGS ${root}/${f} lines REGEX "${directive}((${forbidden})/|${climbs})")
+    # What a forbidden prefix may still name here.
+    set(allowed)
+    if(f MATCHES "^connectors/imaging/capture/")
+      # The capture layer's own headers are the connectors/ includes it may use.
+      list(APPEND allowed "connectors/imaging/capture/")
+    endif()
     if(own)
-      list(FILTER lines EXCLUDE REGEX "[\"<]${own}/")
+      list(APPEND allowed "${own}/")
     endif()
     if(module AND NOT module STREQUAL "shared")
       foreach(h ${QEL_SHARED_MODULE_HEADERS})
-        list(FILTER lines EXCLUDE REGEX "[\"<]${h}[\">]")
+        list(APPEND allowed "${h}[\">]")
       endforeach()
     endif()
     foreach(l ${lines})
-      string(STRIP "${l}" l)
-      list(APPEND found "${f}: ${l}")
+      # An include that climbs is refused wherever it starts: its start says nothing about
+      # where it leads.
+      set(ok FALSE)
+      if(NOT l MATCHES "${directive}${climbs}")
+        foreach(a ${allowed})
+          if(l MATCHES "${directive}${a}")
+            set(ok TRUE)
+            break()
+          endif()
+        endforeach()
+      endif()
+      if(NOT ok)
+        string(STRIP "${l}" l)
+        list(APPEND found "${f}: ${l}")
+      endif()
     endforeach()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <freexl.h>
+#include <set>
 #include <xlsxwriter.h>
 
 namespace
@@ -93,62 +94,101 @@ QString relsOf(const QString &part)
            QStringLiteral(".rels");
 }
 
-// The XML parts of a package, read with libarchive.
-bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, QString *error,
-                 std::vector<QString> *order = nullptr)
+// The parts of a package. Entries are found through the central directory, so a pass
+// decompresses only the parts asked for and passes over the others whatever their size (a
+// pivot cache, external links, custom XML, printer settings). The caps bound every part
+// read and their sum.
+class Package
 {
-    struct ArchiveGuard {
-        archive *a = archive_read_new();
-        ~ArchiveGuard() { archive_read_free(a); }
-    } g;
-    archive_read_support_format_zip(g.a);
-    if (archive_read_open_memory(g.a, bytes.constData(), static_cast<size_t>(bytes.size())) !=
-        ARCHIVE_OK) {
-        setError(error, QStringLiteral("文件不是工作簿（无法按压缩包读取）"));
-        return false;
+public:
+    explicit Package(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    // Reads the named parts not read yet; a name the package lacks is no error. readAll
+    // reads every entry and lists the names in the package's order. False with the reason
+    // for a file that is no package, a damaged one or a part past the caps.
+    bool read(const std::set<QString> &names, QString *error)
+    {
+        return pass([&](const QString &name) { return names.count(name) > 0; }, error, nullptr);
     }
-    qint64 total = 0;
-    archive_entry *entry = nullptr;
-    for (int n = 0;; ++n) {
-        const int rc = archive_read_next_header(g.a, &entry);
-        if (rc == ARCHIVE_EOF)
-            break;
-        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-            setError(error, QStringLiteral("工作簿文件已损坏"));
+    bool readAll(std::vector<QString> &order, QString *error)
+    {
+        return pass([](const QString &) { return true; }, error, &order);
+    }
+
+    // A part read; nullptr when the package lacks it or it was not asked for.
+    const QByteArray *part(const QString &name) const
+    {
+        const auto it = m_parts.find(name);
+        return it == m_parts.end() ? nullptr : &it->second;
+    }
+    QByteArray &operator[](const QString &name) { return m_parts[name]; }
+    // True when the package has an entry of that name (known after the first pass).
+    bool has(const QString &name) const { return m_names.count(name) > 0; }
+    // Lets a part go once it is read.
+    void drop(const QString &name) { m_parts.erase(name); }
+
+private:
+    bool pass(const std::function<bool(const QString &)> &wanted, QString *error,
+              std::vector<QString> *order)
+    {
+        struct ArchiveGuard {
+            archive *a = archive_read_new();
+            ~ArchiveGuard() { archive_read_free(a); }
+        } g;
+        archive_read_support_format_zip_seekable(g.a);
+        if (archive_read_open_memory(g.a, m_bytes.constData(),
+                                     static_cast<size_t>(m_bytes.size())) != ARCHIVE_OK) {
+            setError(error, QStringLiteral("文件不是工作簿（无法按压缩包读取）"));
             return false;
         }
-        if (n >= MaxEntries) {
-            setError(error, QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries));
-            return false;
-        }
-        const char *rawName = archive_entry_pathname(entry);
-        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        if (!order && !name.endsWith(QLatin1String(".xml")) &&
-            !name.endsWith(QLatin1String(".rels")) && !name.startsWith(QLatin1String("xl/media/")))
-            continue;
-        if (order)
-            order->push_back(name);
-        QByteArray data;
-        char buf[65536];
-        for (;;) {
-            const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
-            if (got < 0) {
-                setError(error, QStringLiteral("工作簿部件%1已损坏").arg(name));
-                return false;
-            }
-            if (got == 0)
+        archive_entry *entry = nullptr;
+        for (int n = 0;; ++n) {
+            const int rc = archive_read_next_header(g.a, &entry);
+            if (rc == ARCHIVE_EOF)
                 break;
-            total += got;
-            if (data.size() + got > MaxPartBytes || total > MaxPackageBytes) {
-                setError(error, QStringLiteral("工作簿部件%1过大，不能读取").arg(name));
+            if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+                setError(error, QStringLiteral("工作簿文件已损坏"));
                 return false;
             }
-            data.append(buf, got);
+            if (n >= MaxEntries) {
+                setError(error, QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries));
+                return false;
+            }
+            const char *rawName = archive_entry_pathname(entry);
+            const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+            m_names.insert(name);
+            if (order)
+                order->push_back(name);
+            // Passed over unread: the next header is found from the directory.
+            if (!wanted(name) || (!order && m_parts.count(name)))
+                continue;
+            QByteArray data;
+            char buf[65536];
+            for (;;) {
+                const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
+                if (got < 0) {
+                    setError(error, QStringLiteral("工作簿部件%1已损坏").arg(name));
+                    return false;
+                }
+                if (got == 0)
+                    break;
+                m_total += got;
+                if (data.size() + got > MaxPartBytes || m_total > MaxPackageBytes) {
+                    setError(error, QStringLiteral("工作簿部件%1过大，不能读取").arg(name));
+                    return false;
+                }
+                data.append(buf, got);
+            }
+            m_parts[name] = std::move(data);
         }
-        parts[name] = std::move(data);
+        return true;
     }
-    return true;
-}
+
+    QByteArray m_bytes;
+    std::map<QString, QByteArray> m_parts;
+    std::set<QString> m_names;
+    qint64 m_total = 0; // bytes of every part read, in all passes
+};
 
 // Deepest element nesting a part may have; the parts of real workbooks stay below 12.
 constexpr int MaxXmlDepth = 64;
@@ -458,12 +498,14 @@ bool readSheet(const QByteArray &xml, const QString &part, const QStringList &st
     return pr.finish(error);
 }
 
-// Picture anchors of a drawing part, with the pictures' bytes from the package; a picture
-// whose bytes are not in the package is left out. At most `room` pictures.
-bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels,
-                 const std::map<QString, QByteArray> &parts, std::vector<TSheetPicture> &out,
-                 size_t room, QString *error)
+// Picture anchors of a drawing part, each with the package name of its picture in FileName
+// (its bytes are read later); a picture the package lacks is left out. Reading stops at
+// `room` pictures.
+bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels, const Package &pkg,
+                 std::vector<TSheetPicture> &out, size_t room, QString *error)
 {
+    if (out.size() >= room)
+        return true;
     PartReader pr(xml, part);
     TSheetPicture pic;
     bool inAnchor = false, inFrom = false, isPic = false, haveExt = false;
@@ -505,12 +547,8 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels,
                 for (const auto &attr : r.attributes())
                     if (attr.name() == QLatin1String("embed")) {
                         const auto it = rels.find(attr.value().toString());
-                        if (it != rels.end()) {
+                        if (it != rels.end() && pkg.has(it->second.target))
                             pic.FileName = it->second.target;
-                            const auto media = parts.find(it->second.target);
-                            if (media != parts.end())
-                                pic.Data = media->second;
-                        }
                     }
             }
         } else if (r.isEndElement()) {
@@ -533,8 +571,11 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels,
                 inFrom = false;
             } else if (name == QLatin1String("twoCellAnchor") ||
                        name == QLatin1String("oneCellAnchor")) {
-                if (isPic && !pic.Data.isEmpty() && out.size() < room)
+                if (isPic && !pic.FileName.isEmpty()) {
                     out.push_back(pic);
+                    if (out.size() >= room)
+                        return true;
+                }
                 inAnchor = false;
             }
         }
@@ -542,32 +583,66 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels,
     return pr.finish(error);
 }
 
-// Pictures of a sheet: sheet -> drawing -> media. They are all a sheet's relationships are
-// read for, so a relationships or drawing part that is missing or broken costs that part's
-// pictures and never the workbook; the reader's bounds apply to these parts all the same.
-void readPictures(const QString &sheetPart, const std::map<QString, QByteArray> &parts,
-                  TWorksheet &ws)
+// Pictures of the sheets: sheet -> drawing -> media. They are all a sheet's relationships
+// are read for, so a relationships or drawing part that is missing or broken costs that
+// part's pictures and never the workbook; the reader's bounds apply to these parts all the
+// same. Each drawing is read once, for the first sheet that names it, and a sheet's
+// drawings are read until it holds MaxPictures.
+bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
+                  std::vector<std::unique_ptr<TWorksheet>> &sheets, QString *error)
 {
     constexpr size_t MaxPictures = 10000;
-    const auto relsPart = [&](const QString &part, Rels &out) {
+    const auto readRelsOf = [&](const QString &part, Rels &out) {
         const QString name = relsOf(part);
-        const auto it = parts.find(name);
-        return it != parts.end() && readRels(it->second, name, dirOf(part), out, nullptr);
+        const QByteArray *xml = pkg.part(name);
+        return xml && readRels(*xml, name, dirOf(part), out, nullptr);
     };
-    Rels sheetRels;
-    if (!relsPart(sheetPart, sheetRels))
-        return;
-    for (const auto &[id, rel] : sheetRels) {
-        const auto drawing = parts.find(rel.target);
-        Rels drawingRels;
-        std::vector<TSheetPicture> pictures;
-        if (!isDrawing(rel) || drawing == parts.end() || !relsPart(rel.target, drawingRels) ||
-            !readDrawing(drawing->second, rel.target, drawingRels, parts, pictures,
-                         MaxPictures - ws.Pictures().size(), nullptr))
+    std::vector<std::vector<QString>> drawings(sheetParts.size());
+    std::set<QString> wanted, claimed;
+    for (size_t i = 0; i < sheetParts.size(); ++i) {
+        Rels sheetRels;
+        if (!readRelsOf(sheetParts[i], sheetRels))
             continue;
-        for (const TSheetPicture &p : pictures)
-            ws.AddPicture(p);
+        for (const auto &[id, rel] : sheetRels)
+            if (isDrawing(rel) && claimed.insert(rel.target).second) {
+                drawings[i].push_back(rel.target);
+                wanted.insert({rel.target, relsOf(rel.target)});
+            }
     }
+    for (const QString &part : sheetParts)
+        pkg.drop(relsOf(part));
+    if (!pkg.read(wanted, error))
+        return false;
+    std::vector<std::vector<TSheetPicture>> found(sheetParts.size());
+    std::set<QString> media;
+    for (size_t i = 0; i < sheetParts.size(); ++i) {
+        for (const QString &drawing : drawings[i]) {
+            if (found[i].size() >= MaxPictures)
+                break;
+            std::vector<TSheetPicture> pictures;
+            Rels drawingRels;
+            const QByteArray *xml = pkg.part(drawing);
+            if (!xml || !readRelsOf(drawing, drawingRels) ||
+                !readDrawing(*xml, drawing, drawingRels, pkg, pictures,
+                             MaxPictures - found[i].size(), nullptr))
+                continue;
+            for (TSheetPicture &p : pictures) {
+                media.insert(p.FileName);
+                found[i].push_back(std::move(p));
+            }
+        }
+    }
+    for (const QString &part : wanted)
+        pkg.drop(part);
+    if (!pkg.read(media, error))
+        return false;
+    for (size_t i = 0; i < sheetParts.size(); ++i)
+        for (TSheetPicture &p : found[i])
+            if (const QByteArray *bytes = pkg.part(p.FileName); bytes && !bytes->isEmpty()) {
+                p.Data = *bytes;
+                sheets[i]->AddPicture(p);
+            }
+    return true;
 }
 
 // Cell values of a plain BIFF2 worksheet stream (as this system's direct export writes
@@ -830,30 +905,34 @@ bool TWorkbook::Open(const QString &fileName, QString *error)
 
 bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
 {
-    std::map<QString, QByteArray> parts;
-    if (!readPackage(bytes, parts, error))
+    // Read in steps, each asking the package only for the parts the one before names.
+    Package pkg(bytes);
+    const QString wbName = QStringLiteral("xl/workbook.xml");
+    const QString wbRelsName = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const QString sstName = QStringLiteral("xl/sharedStrings.xml");
+    if (!pkg.read({wbName, wbRelsName, sstName}, error))
         return false;
-    const auto wbIt = parts.find(QStringLiteral("xl/workbook.xml"));
-    if (wbIt == parts.end()) {
+    const QByteArray *wbXml = pkg.part(wbName);
+    if (!wbXml) {
         setError(error, QStringLiteral("文件中没有工作簿"));
         return false;
     }
     // A part that is absent reads as empty; one that is present must read whole.
     Rels wbRels;
-    const QString wbRelsName = QStringLiteral("xl/_rels/workbook.xml.rels");
-    if (const auto it = parts.find(wbRelsName);
-        it != parts.end() && !readRels(it->second, wbRelsName, QStringLiteral("xl"), wbRels, error))
+    if (const QByteArray *xml = pkg.part(wbRelsName);
+        xml && !readRels(*xml, wbRelsName, QStringLiteral("xl"), wbRels, error))
         return false;
     QStringList strings;
-    const QString sstName = QStringLiteral("xl/sharedStrings.xml");
-    if (const auto sst = parts.find(sstName);
-        sst != parts.end() && !readSharedStrings(sst->second, sstName, strings, error))
+    if (const QByteArray *xml = pkg.part(sstName);
+        xml && !readSharedStrings(*xml, sstName, strings, error))
         return false;
 
     // Sheets in the workbook's order; one without a worksheet part (no relationship, a chart,
-    // macro or dialog sheet) holds no cells and is passed over.
+    // macro or dialog sheet) holds no cells and is passed over, as is one whose part an
+    // earlier sheet has: a part is read once.
     std::vector<std::pair<QString, QString>> order; // name, part
-    PartReader pr(wbIt->second, wbIt->first);
+    std::set<QString> sheetParts;
+    PartReader pr(*wbXml, wbName);
     while (pr.next()) {
         if (!pr.isStart(QLatin1String("sheet")) || order.size() >= 4096)
             continue;
@@ -862,7 +941,8 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
             if (attr.name() == QLatin1String("id") && attr.prefix() != QLatin1String("xmlns"))
                 id = attr.value().toString();
         const auto it = id.isEmpty() ? wbRels.end() : wbRels.find(id);
-        if (it != wbRels.end() && isWorksheet(it->second))
+        if (it != wbRels.end() && isWorksheet(it->second) &&
+            sheetParts.insert(it->second.target).second)
             order.emplace_back(pr.r().attributes().value(QLatin1String("name")).toString(),
                                it->second.target);
     }
@@ -872,20 +952,31 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
         setError(error, QStringLiteral("工作簿中没有工作表"));
         return false;
     }
+    for (const QString &name : {wbName, wbRelsName, sstName})
+        pkg.drop(name);
+    std::set<QString> wanted;
+    for (const auto &[name, partName] : order)
+        wanted.insert({partName, relsOf(partName)});
+    if (!pkg.read(wanted, error))
+        return false;
     std::vector<std::unique_ptr<TWorksheet>> sheets;
+    std::vector<QString> parts;
     Reading rd;
     for (const auto &[name, partName] : order) {
         auto ws = std::make_unique<TWorksheet>(name);
-        const auto sheetXml = parts.find(partName);
-        if (sheetXml == parts.end()) {
+        const QByteArray *sheetXml = pkg.part(partName);
+        if (!sheetXml) {
             setError(error, QStringLiteral("工作簿缺少部件%1，不能读取").arg(partName));
             return false;
         }
-        if (!readSheet(sheetXml->second, partName, strings, *ws, rd, error))
+        if (!readSheet(*sheetXml, partName, strings, *ws, rd, error))
             return false;
-        readPictures(partName, parts, *ws);
+        pkg.drop(partName);
         sheets.push_back(std::move(ws));
+        parts.push_back(partName);
     }
+    if (!readPictures(parts, pkg, sheets, error))
+        return false;
     m_sheets = std::move(sheets);
     return true;
 }
@@ -1144,15 +1235,15 @@ bool SetXlsxGridLines(const QString &fileName, bool show, QString *error)
         return setError(error,
                         QStringLiteral("无法打开工作簿%1：%2").arg(fileName, f.errorString())),
                false;
-    std::map<QString, QByteArray> parts;
+    Package parts(f.readAll());
     std::vector<QString> order;
-    if (!readPackage(f.readAll(), parts, error, &order))
+    if (!parts.readAll(order, error))
         return false;
     f.close();
-    for (auto &[name, data] : parts)
+    for (const QString &name : order)
         if (name.startsWith(QLatin1String("xl/worksheets/sheet")) &&
             name.endsWith(QLatin1String(".xml")))
-            data = withGridLines(data, show);
+            parts[name] = withGridLines(parts[name], show);
 
     QTemporaryFile out(fileName + QStringLiteral(".XXXXXX"));
     if (!out.open())

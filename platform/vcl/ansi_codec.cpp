@@ -510,9 +510,11 @@ QString decodeWithIconv(iconv_t cd, const char *data, qsizetype size)
         if (r != static_cast<size_t>(-1))
             break;
         if (errno == EILSEQ || errno == EINVAL) {
-            // An invalid or cut-off byte: a "?" in its place, go on with the next one.
+            // An invalid or cut-off byte: a "?" in its place, after any letter held back,
+            // go on with the next one.
             ++in;
             --inLeft;
+            iconv(cd, nullptr, nullptr, &dst, &outLeft);
             if (outLeft < 2)
                 break;
             dst[0] = '?';
@@ -523,6 +525,9 @@ QString decodeWithIconv(iconv_t cd, const char *data, qsizetype size)
             break;
         }
     }
+    // The end of the input: converters that hold a letter back until they know no
+    // combining mark follows (CP1255, CP1258) give it now.
+    iconv(cd, nullptr, nullptr, &dst, &outLeft);
     out.resize((dst - base) / 2);
     return out;
 }
@@ -551,52 +556,37 @@ QString decode(const char *data, qsizetype size)
     return decodeWithIconv(c.fromAnsi, data, size);
 }
 
-namespace
+CodePageDecoder::CodePageDecoder(const QByteArray &codePageName)
+    : m_name(codePageName.toUpper()),
+      m_cd(m_name.isEmpty() ? reinterpret_cast<iconv_t>(-1)
+                            : iconv_open("UTF-16LE", m_name.constData()))
 {
-// Converters from code pages other than the one in use, per thread, by name (a name iconv
-// does not know is remembered as such). The answer is good until the next call.
-iconv_t fromCodePage(const QByteArray &name)
+}
+
+CodePageDecoder::~CodePageDecoder()
 {
-    struct Cache {
-        std::vector<std::pair<QByteArray, iconv_t>> open;
-        ~Cache()
-        {
-            for (auto &[n, cd] : open)
-                if (cd != reinterpret_cast<iconv_t>(-1))
-                    iconv_close(cd);
-        }
-    };
-    thread_local Cache cache;
-    const QByteArray key = name.toUpper();
-    for (const auto &[n, cd] : cache.open)
-        if (n == key)
-            return cd;
-    // A file names few code pages; past a handful the oldest converter makes room.
-    if (cache.open.size() >= 32) {
-        if (cache.open.front().second != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cache.open.front().second);
-        cache.open.erase(cache.open.begin());
+    if (known())
+        iconv_close(m_cd);
+}
+
+bool CodePageDecoder::known() const
+{
+    return m_cd != reinterpret_cast<iconv_t>(-1);
+}
+
+QString CodePageDecoder::decode(const char *data, qsizetype size)
+{
+    if (!known() || isAscii(data, size))
+        return qel::ansi::decode(data, size);
+    // The code page in use reads through its tables, when it has them.
+    const int gen = g_generation.load(std::memory_order_acquire);
+    if (gen != m_generation) {
+        m_generation = gen;
+        m_isInUse = m_name == codePage().toUpper();
     }
-    const iconv_t cd = iconv_open("UTF-16LE", key.constData());
-    cache.open.emplace_back(key, cd);
-    return cd;
-}
-} // namespace
-
-bool knownCodePage(const QByteArray &name)
-{
-    return !name.isEmpty() && fromCodePage(name) != reinterpret_cast<iconv_t>(-1);
-}
-
-QString decodeFrom(const QByteArray &codePageName, const char *data, qsizetype size)
-{
-    if (isAscii(data, size) || codePageName.compare(codePage(), Qt::CaseInsensitive) == 0)
-        return decode(data, size);
-    const iconv_t cd =
-        codePageName.isEmpty() ? reinterpret_cast<iconv_t>(-1) : fromCodePage(codePageName);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return decode(data, size);
-    return decodeWithIconv(cd, data, size);
+    if (m_isInUse)
+        return qel::ansi::decode(data, size);
+    return decodeWithIconv(m_cd, data, size);
 }
 
 qsizetype encodedLength(QStringView text, bool *lossless)

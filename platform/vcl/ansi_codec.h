@@ -27,11 +27,28 @@ QString decode(const QByteArray &bytes);
 QString decode(const char *data, qsizetype size);
 
 // Bytes a file declares to be in another code page (an iconv name such as "CP1251"), as RTF
-// does per font; the code page in use when iconv does not know the name. Bytes that are not
-// valid there become "?".
-QString decodeFrom(const QByteArray &codePageName, const char *data, qsizetype size);
-// True when iconv can convert from the named code page.
-bool knownCodePage(const QByteArray &name);
+// does per font. A reader makes one decoder for each code page it meets and decodes every
+// piece through it, so the converter is opened once. An empty name, or one iconv does not
+// know, reads in the code page in use; bytes that are not valid become "?". One thread at a
+// time.
+class CodePageDecoder
+{
+public:
+    explicit CodePageDecoder(const QByteArray &codePageName);
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder &) = delete;
+    CodePageDecoder &operator=(const CodePageDecoder &) = delete;
+
+    // True when iconv can convert from the named code page.
+    bool known() const;
+    QString decode(const char *data, qsizetype size);
+
+private:
+    QByteArray m_name;
+    void *m_cd;            // the iconv converter; (void*)-1 when there is none
+    int m_generation = -1; // the code page in use when m_isInUse was judged
+    bool m_isInUse = false;
+};
 
 // The same in pieces, for writers that place the bytes themselves: the byte length (with
 // *lossless as encode answers it), then exactly that many bytes written to dst.

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 #include "tests/support/source_paths.h"
+#include "tests/support/zip_builder.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,28 +81,7 @@ QByteArray commentedWorkbook(const QString &sheet, const QList<QStringList> &row
 
 QByteArray zipBytes(const QList<QPair<QByteArray, QByteArray>> &parts)
 {
-    qsizetype total = 4096;
-    for (const auto &p : parts)
-        total += p.first.size() + p.second.size() + 256;
-    QByteArray out(total, '\0');
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
-    for (const auto &[name, data] : parts) {
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, name.constData());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, data.size());
-        archive_write_header(a, e);
-        archive_write_data(a, data.constData(), size_t(data.size()));
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    out.truncate(qsizetype(used));
-    return out;
+    return zipPackage(parts);
 }
 
 }  // namespace qeltest

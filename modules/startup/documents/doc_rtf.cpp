@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -48,6 +49,8 @@ struct RtfFont {
     QString name;
     int charset = -1;
     int codePage = 0;  // \cpgN
+    // Resolved once when the entry ends; null: the document's code page.
+    std::shared_ptr<qel::ansi::CodePageDecoder> decoder;
 };
 
 // A cell as a row definition declares it: \cellx and the cell words before it.
@@ -129,13 +132,14 @@ bool isBorderStyle(const QByteArray &w)
     return true;
 }
 
-// The iconv name of a Windows code page number; empty when iconv does not know it.
+// The iconv name of a Windows code page number; empty for none.
 QByteArray codePageName(int number)
 {
-    const QByteArray name = number == 10000   ? QByteArray("MACINTOSH")
-                            : number == 65001 ? QByteArray("UTF-8")
-                                              : "CP" + QByteArray::number(number);
-    return number > 0 && qel::ansi::knownCodePage(name) ? name : QByteArray();
+    if (number <= 0)
+        return QByteArray();
+    return number == 10000   ? QByteArray("MACINTOSH")
+           : number == 65001 ? QByteArray("UTF-8")
+                             : "CP" + QByteArray::number(number);
 }
 
 // The code page of a font's character set; empty for the document's own (0 ANSI, 1 default,
@@ -461,10 +465,10 @@ private:
         } else if (w == "deff") {
             m_defaultFont = param;
         } else if (w == "ansicpg") {
-            if (const QByteArray name = codePageName(param); !name.isEmpty())
-                m_docCodePage = name;
+            if (auto d = decoderFor(codePageName(param)))
+                m_docDecoder = std::move(d);
         } else if (w == "mac" || w == "pc" || w == "pca") {
-            m_docCodePage = w == "mac" ? "MACINTOSH" : w == "pc" ? "CP437" : "CP850";
+            m_docDecoder = decoderFor(w == "mac" ? "MACINTOSH" : w == "pc" ? "CP437" : "CP850");
         }
         return true;
     }
@@ -900,14 +904,28 @@ private:
         }
     }
 
-    // The code page of bytes in a font: its \cpg, else its character set, else the
-    // document's \ansicpg (empty: the system's).
-    QByteArray codePageOf(const RtfFont &font) const
+    // One decoder per code page the file names, shared by the fonts in it; null when iconv
+    // does not know the name, and for names past as many as the font table holds.
+    std::shared_ptr<qel::ansi::CodePageDecoder> decoderFor(const QByteArray &name)
     {
-        QByteArray cp = codePageName(font.codePage);
-        if (cp.isEmpty())
-            cp = charsetCodePage(font.charset);
-        return cp.isEmpty() ? m_docCodePage : cp;
+        if (name.isEmpty())
+            return nullptr;
+        auto it = m_decoders.find(name);
+        if (it == m_decoders.end()) {
+            if (m_decoders.size() >= QelRtfMaxTableEntries)
+                return nullptr;
+            it = m_decoders.insert(name, std::make_shared<qel::ansi::CodePageDecoder>(name));
+        }
+        return (*it)->known() ? *it : nullptr;
+    }
+
+    // Bytes in a font: in its \cpg, else its character set, else the document's \ansicpg,
+    // else the system's code page.
+    QString decodeIn(const RtfFont &font, const QByteArray &bytes)
+    {
+        qel::ansi::CodePageDecoder *d = font.decoder ? font.decoder.get() : m_docDecoder.get();
+        return d ? d->decode(bytes.constData(), bytes.size())
+                 : qel::ansi::decode(bytes.constData(), bytes.size());
     }
 
     // Bytes of text (\'hh and plain ones) in the current font's code page; the bytes of a
@@ -917,9 +935,9 @@ private:
         if (m_bytes.isEmpty())
             return;
         const int font = m_state.chr.font >= 0 ? m_state.chr.font : m_defaultFont;
-        const QString text =
-            qel::ansi::decodeFrom(codePageOf(m_fonts.value(font)), m_bytes.constData(),
-                                  m_bytes.size());
+        static const RtfFont noFont;
+        const auto it = m_fonts.constFind(font);
+        const QString text = decodeIn(it == m_fonts.constEnd() ? noFont : *it, m_bytes);
         m_bytes.clear();
         appendText(text);
     }
@@ -928,8 +946,10 @@ private:
     {
         if (m_fontNo < 0)
             return;
-        const QString bytes =
-            qel::ansi::decodeFrom(codePageOf(m_font), m_fontBytes.constData(), m_fontBytes.size());
+        m_font.decoder = decoderFor(codePageName(m_font.codePage));
+        if (!m_font.decoder)
+            m_font.decoder = decoderFor(charsetCodePage(m_font.charset));
+        const QString bytes = decodeIn(m_font, m_fontBytes);
         m_font.name = (m_fontName + bytes).trimmed().left(64);
         if (m_fonts.contains(m_fontNo) || m_fonts.size() < QelRtfMaxTableEntries)
             m_fonts.insert(m_fontNo, m_font);
@@ -1079,7 +1099,8 @@ private:
     RtfFont m_font;
     QByteArray m_fontBytes;
     QString m_fontName;
-    QByteArray m_docCodePage;
+    QHash<QByteArray, std::shared_ptr<qel::ansi::CodePageDecoder>> m_decoders;
+    std::shared_ptr<qel::ansi::CodePageDecoder> m_docDecoder;  // null: the system's
     std::vector<TColor> m_colors;
     int m_rgb[3] = {0, 0, 0};
     bool m_rgbSet = false;

@@ -15,7 +15,8 @@
 // picture bytes (QelRtfMaxPictureBytes) and pixels (doc_bitmap.h) are capped, and malformed
 // input (no "{\rtf" start, unbalanced groups, \bin past the end) answers false.
 //
-// Budget (doc_limits.h): one pass over at most QelRtfMaxBytes, styles looked up by hash; the
+// Budget (doc_limits.h): one pass over at most QelRtfMaxBytes, styles looked up by hash, each
+// font's code page resolved once when its table entry ends (one converter per code page); the
 // characters, runs, paragraphs and table cells it makes count against the body's limits,
 // those in nested tables' cells as often as they are laid out (QelNestingWeight; refused
 // past them). Inserting what it read is the fragment insertion's (linear; long

@@ -2,10 +2,12 @@
 #include "platform/excel/biff2_writer.h"
 #include "platform/excel/workbook.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zip_builder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QtEndian>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -326,15 +328,21 @@ TEST(Workbook, BrokenPartsRefuseTheWorkbook)
 namespace
 {
 
-// A package with one part changed (empty bytes remove it) or a text of a part replaced.
+// A package with one part changed or added (empty bytes remove it) or a text of a part
+// replaced.
 QByteArray changed(const QByteArray &zip, const QByteArray &part, const QByteArray &bytes)
 {
     QList<QPair<QByteArray, QByteArray>> parts;
-    for (const auto &p : qeltest::zipParts(zip))
+    bool found = false;
+    for (const auto &p : qeltest::zipParts(zip)) {
+        found = found || p.first == part;
         if (p.first != part)
             parts.append(p);
         else if (!bytes.isEmpty())
             parts.append({part, bytes});
+    }
+    if (!found && !bytes.isEmpty())
+        parts.append({part, bytes});
     return qeltest::zipBytes(parts);
 }
 
@@ -447,6 +455,185 @@ TEST(Workbook, BrokenDrawingsCostOnlyTheirPictures)
         EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "检验结果") << c.name;
         EXPECT_EQ(wb.Sheet(1)->Pictures().size(), c.pictures) << c.name;
     }
+}
+
+namespace
+{
+
+// The bytes of a workbook file saved from the model.
+QByteArray saved(const TWorkbook &book)
+{
+    const QString file = qeltest::tempDir() + "/saved.xlsx";
+    QFile f(file);
+    return book.SaveAs(file) && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray drawingRels(int from, int to)
+{
+    QByteArray xml;
+    for (int i = from; i < to; ++i)
+        xml += "<Relationship Id=\"rIdD" + QByteArray::number(i) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "drawing\" Target=\"../drawings/drawing1.xml\"/>";
+    return xml;
+}
+
+} // namespace
+
+// However many relationships or sheet entries name a drawing or a sheet part, it is read
+// once: its pictures come once, to the first sheet naming it, and its cells make one sheet.
+TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
+{
+    const QString dir = qeltest::tempDir();
+    TWorkbook book;
+    book.Sheet(1)->SetText(1, 1, "检验结果");
+    book.Sheet(1)->AddPicture({picture(dir), {}, 3, 2, 0, 0, 40, 20});
+    book.AddSheet(1)->SetText(1, 1, "备注");
+    const QByteArray written = saved(book);
+    ASSERT_FALSE(written.isEmpty());
+    const QByteArray sheetRels = "xl/worksheets/_rels/sheet1.xml.rels";
+    const QByteArray sheetEntry = "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>";
+    QByteArray moreEntries;
+    for (int i = 0; i < 40; ++i)
+        moreEntries += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" +
+                       QByteArray::number(i + 10) + "\" r:id=\"rId1\"/>";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::vector<size_t> pictures; // per sheet
+    } cases[] = {
+        {"as written", written, {1, 0}},
+        {"1,000 relationships to the drawing",
+         replaced(written, sheetRels, "</Relationships>",
+                  drawingRels(0, 1000) + "</Relationships>"),
+         {1, 0}},
+        {"40 more sheets naming the first sheet's part",
+         replaced(written, "xl/workbook.xml", sheetEntry, sheetEntry + moreEntries),
+         {1, 0}},
+        {"the second sheet naming the first one's drawing",
+         changed(written, "xl/worksheets/_rels/sheet2.xml.rels",
+                 "<Relationships>" + drawingRels(0, 3) + "</Relationships>"),
+         {1, 0}},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        ASSERT_TRUE(openFile(wb, c.bytes, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(size_t(wb.Count()), c.pictures.size()) << c.name;
+        if (size_t(wb.Count()) != c.pictures.size())
+            continue;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "检验结果") << c.name;
+        EXPECT_EQ(wb.Sheet(2)->Text(1, 1), "备注") << c.name;
+        for (int i = 1; i <= wb.Count(); ++i)
+            EXPECT_EQ(wb.Sheet(i)->Pictures().size(), c.pictures[size_t(i - 1)])
+                << c.name << ", sheet " << i;
+    }
+}
+
+namespace
+{
+
+// A part of about 4 KB that deflates to more than a kilobyte.
+QByteArray filler(const QByteArray &element)
+{
+    QByteArray xml = "<" + element + ">";
+    for (int i = 0; i < 400; ++i)
+        xml += "<n v=\"" + QByteArray::number(i * 7919 % 10007) + "\"/>";
+    return xml + "</" + element + ">";
+}
+
+// The package with the deflated bytes of one part garbled: reading that part fails.
+QByteArray spoiled(QByteArray zip, const QByteArray &part)
+{
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0;
+         at = zip.indexOf("PK\x03\x04", at + 4)) {
+        const int nameLen = qFromLittleEndian<quint16>(zip.constData() + at + 26);
+        const int extraLen = qFromLittleEndian<quint16>(zip.constData() + at + 28);
+        if (zip.mid(at + 30, nameLen) != part)
+            continue;
+        const qsizetype data = at + 30 + nameLen + extraLen;
+        for (qsizetype i = data + 8; i < data + 40; ++i)
+            zip[i] = char(zip[i] ^ 0x5A);
+        return zip;
+    }
+    ADD_FAILURE() << "no part " << part.toStdString();
+    return zip;
+}
+
+} // namespace
+
+// Only the parts the reader uses are decompressed: one it does not use may be damaged or
+// larger than any part it reads (a pivot cache of 70 MiB) and the workbook opens with its
+// cells; the caps and checks stop every part it reads.
+TEST(Workbook, PartsTheReaderDoesNotUseAreNeverDecompressed)
+{
+    const QByteArray strings = "<sst><si><t>住院</t></si>" + filler("si") + "</sst>";
+    const QByteArray sheet =
+        rows(300).replace("<c r=\"A2\"><v>2</v></c>", "<c r=\"A2\" t=\"s\"><v>0</v></c>");
+    const QList<QByteArray> unused{"xl/styles.xml",
+                                   "xl/comments1.xml",
+                                   "xl/pivotCache/pivotCacheRecords1.xml",
+                                   "xl/externalLinks/externalLink1.xml",
+                                   "customXml/item1.xml",
+                                   "xl/printerSettings/printerSettings1.bin",
+                                   "xl/media/image9.png"};
+    QList<QPair<QByteArray, QByteArray>> more;
+    for (const QByteArray &name : unused)
+        more.append({name, filler("x")});
+    const QByteArray whole = package(sheet, strings, more);
+    for (const QByteArray &name : unused) {
+        TWorkbook wb;
+        QString error;
+        const bool opened = wb.OpenXlsx(spoiled(whole, name), &error);
+        EXPECT_TRUE(opened) << name.toStdString() << " damaged: " << error.toStdString();
+        if (!opened)
+            continue;
+        EXPECT_EQ(wb.Sheet(1)->Text(2, 1), "住院") << name.toStdString();
+        EXPECT_EQ(wb.Sheet(1)->Text(300, 1), "300") << name.toStdString();
+    }
+    for (const char *name : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        TWorkbook wb;
+        QString error;
+        EXPECT_FALSE(wb.OpenXlsx(spoiled(whole, name), &error)) << name;
+        EXPECT_EQ(error, QStringLiteral("工作簿部件%1已损坏").arg(name));
+    }
+
+    // A large pivot cache: 70 MiB of records.
+    const qeltest::RepeatedPart pivot = qeltest::pivotCacheRecords(70LL << 20);
+    const QByteArray big = qeltest::zipPackage(
+        {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"数据\" r:id=\"rId1\"/>"
+                             "</sheets><pivotCaches><pivotCache cacheId=\"1\" r:id=\"rId2\"/>"
+                             "</pivotCaches></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+          "<Relationship Id=\"rId2\" Target=\"pivotCache/pivotCacheDefinition1.xml\"/>"
+          "</Relationships>"},
+         {"xl/worksheets/sheet1.xml", sheet},
+         {"xl/sharedStrings.xml", strings},
+         {"xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition r:id=\"rId1\"/>"},
+         {"xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Target=\"pivotCacheRecords1.xml\"/>"
+          "</Relationships>"}},
+        {pivot});
+    ASSERT_LT(big.size(), 4 << 20);
+    TWorkbook wb;
+    QString error;
+    EXPECT_TRUE(openFile(wb, big, &error)) << error.toStdString();
+    EXPECT_EQ(wb.Sheet(1)->Text(2, 1), "住院");
+    EXPECT_EQ(wb.Sheet(1)->Text(300, 1), "300");
+    // The same part where the reader needs it is refused by the part cap.
+    qeltest::RepeatedPart asSheet = pivot;
+    asSheet.name = "xl/worksheets/sheet1.xml";
+    TWorkbook refused;
+    EXPECT_FALSE(refused.OpenXlsx(
+        qeltest::zipPackage(
+            {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet "
+                                 "name=\"数据\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" "
+                                            "Target=\"worksheets/sheet1.xml\"/></Relationships>"}},
+            {asSheet}),
+        &error));
+    EXPECT_EQ(error, QStringLiteral("工作簿部件xl/worksheets/sheet1.xml过大，不能读取"));
 }
 
 // The workbook fuzz target's seeds open with their cells, except the ones made broken on

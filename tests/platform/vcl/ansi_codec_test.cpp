@@ -115,7 +115,9 @@ TEST(AnsiCodec, CodePageIsASetting)
 }
 
 // Bytes a file says are in another code page: read in that one, whatever the site's is; an
-// unknown name reads in the site's, bytes invalid there become "?".
+// unknown name reads in the site's, bytes invalid there become "?". Converters that hold a
+// letter back until they know no combining mark follows (Hebrew, Vietnamese) give it at the
+// end of every piece, and before the "?" of an invalid byte; the site's own decoding too.
 TEST(AnsiCodec, BytesOfANamedCodePage)
 {
     const struct {
@@ -128,6 +130,10 @@ TEST(AnsiCodec, BytesOfANamedCodePage)
         {"CP950", "\xc0\xcb\xc5\xe7", QStringLiteral("檢驗")},
         {"CP936", "\xd6\xd0\xce\xc4", QStringLiteral("中文")},
         {"CP932", "\x82\xa0x\x82", QStringLiteral("あx?")},
+        {"CP1255", "\xf9\xec\xe5\xed", QStringLiteral("שלום")},
+        {"CP1255", "\xf9\xff\xed", QStringLiteral("ש?ם")},
+        {"CP1258", "B\xea\xf2nh vi\xea\xf2n H\xe0 N\xf4\xf2i", QStringLiteral("Bệnh viện Hà Nội")},
+        {"CP1258", "vi\xea\xf2", QStringLiteral("việ")},
         {"NO-SUCH-CODEPAGE", "\xd6\xd0", QStringLiteral("中")},
         {"", "\xd6\xd0", QStringLiteral("中")},
     };
@@ -138,14 +144,23 @@ TEST(AnsiCodec, BytesOfANamedCodePage)
                 if (QByteArray(site) != "CP936")
                     continue; // the site's own code page reads these
             }
-            EXPECT_EQ(qel::ansi::decodeFrom(c.codePage, c.bytes.constData(), c.bytes.size()),
-                      c.text)
-                << c.codePage << " on " << site;
+            qel::ansi::CodePageDecoder decoder(c.codePage);
+            // Twice through one decoder: nothing of a piece is left for the next.
+            for (int round = 0; round < 2; ++round)
+                EXPECT_EQ(decoder.decode(c.bytes.constData(), c.bytes.size()), c.text)
+                    << c.codePage << " on " << site;
         }
     }
+    for (const auto &c : cases) {
+        if (!*c.codePage || QByteArray(c.codePage) == "NO-SUCH-CODEPAGE")
+            continue;
+        ASSERT_TRUE(qel::ansi::setCodePage(c.codePage));
+        EXPECT_EQ(qel::ansi::decode(c.bytes), c.text) << "site " << c.codePage;
+    }
     ASSERT_TRUE(qel::ansi::setCodePage("CP936"));
-    EXPECT_TRUE(qel::ansi::knownCodePage("CP1258"));
-    EXPECT_FALSE(qel::ansi::knownCodePage("NO-SUCH-CODEPAGE"));
+    EXPECT_TRUE(qel::ansi::CodePageDecoder("CP1258").known());
+    EXPECT_FALSE(qel::ansi::CodePageDecoder("NO-SUCH-CODEPAGE").known());
+    EXPECT_FALSE(qel::ansi::CodePageDecoder("").known());
 }
 
 TEST(AnsiCodec, ByteLengthFollowsTheCodePage)

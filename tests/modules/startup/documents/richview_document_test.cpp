@@ -592,6 +592,28 @@ TEST(RichviewRtf, BytesAreReadInTheirFontsCodePage)
          "{\\f2\\fcharset0\\cpg1250 C;}}\\f0\\'d8\\'f5\\'f7\\'de \\f1\\'c7i\\'f0dem "
          "\\f2\\'8elu\\'9dou\\'e8k\\'fd\\par}",
          QStringLiteral("Ψυχή Çiğdem Žluťoučký")},
+        // Hebrew and Vietnamese: their converters hold a letter back until they know no
+        // combining mark follows; every run and paragraph keeps its last letter.
+        {"Hebrew",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset177 Arial;}}"
+         "\\f0{\\'f9\\'ec\\'e5\\'ed} {\\b \\'f2\\'e5\\'ec\\'ed}\\par}",
+         QStringLiteral("שלום עולם")},
+        {"Vietnamese",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset163 Arial;}}"
+         "\\f0 Ch\\'e2\\'d2n \\'f0o\\'e1n: vi\\'eam ph\\'f4\\'d2i\\par "
+         "B\\'ea\\'f2nh nh\\'e2n\\par}",
+         QStringLiteral("Chẩn đoán: viêm phổi\nBệnh nhân")},
+        // Fonts that each name a code page of their own (\cpg before \fcharset), their runs
+        // alternating: each run reads in its font's.
+        {"a code page per font",
+         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0\\cpg1251 A;}"
+         "{\\f1\\fcharset204\\cpg1253 A;}{\\f2\\cpg1255 A;}{\\f3\\cpg1258 A;}"
+         "{\\f4\\cpg949 A;}{\\f5\\cpg1256 A;}{\\f6\\cpg874 A;}{\\f7\\cpg1257 A;}}" +
+             QByteArray("\\f0 \\'c0\\f1 \\'d8\\f2 \\'f9\\f3 \\'ea\\f4 \\'c7\\'d1"
+                        "\\f5 \\'c7\\f6 \\'ca\\f7 \\'e0")
+                 .repeated(3) +
+             "\\par}",
+         QStringLiteral("АΨשê한اสą").repeated(3)},
         // No code page named at all: the system's.
         {"system code page", "{\\rtf1\\ansi{\\fonttbl{\\f0 A;}}\\f0 \\'d6\\'d0\\'ce\\'c4\\par}",
          QStringLiteral("中文")},

@@ -3,3 +3,4 @@
 #include "core/text/text_utils.h"
 #include <QImage>
 #include "connectors/imaging/pacs_dm.h"
+#include "connectors/imaging/capture/../../../framework/qel_form.h"

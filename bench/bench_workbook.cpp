@@ -1,0 +1,219 @@
+// Opening small .xlsx files of hostile shape with TWorkbook (the call the data import window
+// and the grids' Excel import make), each against a control: the same workbook without the
+// hostile part. Shapes: 1,000 relationships to one drawing of 1,000 pictures (20 KB on disk),
+// 20,000 relationships to one of 2,000, 4,096 sheet entries naming one sheet part of 1 MiB
+// without cells, and a pivot cache of 70 MiB (a few hundred KB on disk).
+// Counters: hostile_ms and control_ms (best of three; -1 when the file did not open with its
+// cells), file_kb, and peak_mb, the growth of the peak memory of a child process while it
+// opens the hostile file.
+// Goal (workbook.h): every file here is under 3 MB, so hostile_ms under 1000 and peak_mb
+// under 200.
+#include "platform/excel/workbook.h"
+#include "tests/support/zip_builder.h"
+
+#include <QFile>
+#include <QImage>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+using Parts = QList<QPair<QByteArray, QByteArray>>;
+
+const QByteArray kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+QByteArray rel(const QByteArray &id, const QByteArray &type, const QByteArray &target)
+{
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelType + type + "\" Target=\"" + target +
+           "\"/>";
+}
+
+QByteArray rels(const QByteArray &inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+           "openxmlformats.org/package/2006/relationships\">" +
+           inner + "</Relationships>";
+}
+
+QByteArray workbookXml(int sheetEntries)
+{
+    QByteArray sheets;
+    for (int i = 0; i < sheetEntries; ++i)
+        sheets += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" +
+                  QByteArray::number(i + 1) + "\" r:id=\"rId1\"/>";
+    return "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<sheets>" +
+           sheets + "</sheets></workbook>";
+}
+
+QByteArray cells()
+{
+    QByteArray rows;
+    for (int r = 1; r <= 100; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\" t=\"inlineStr\"><is><t>项目" + QByteArray::number(r) + "</t></is></c><c r=\"B" +
+                QByteArray::number(r) + "\"><v>" + QByteArray::number(r * 2.5) + "</v></c></row>";
+    return rows;
+}
+
+QByteArray sheetXml(const QByteArray &rows, const QByteArray &after = {})
+{
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<sheetData>" +
+           rows + "</sheetData>" + after + "</worksheet>";
+}
+
+QByteArray drawingXml(int anchors)
+{
+    QByteArray xml = "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                     "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/"
+                     "2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships\">";
+    for (int i = 0; i < anchors; ++i) {
+        const QByteArray row = QByteArray::number(i % 1000);
+        xml += "<xdr:oneCellAnchor><xdr:from><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff>"
+               "<xdr:row>" +
+               row +
+               "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"381000\" "
+               "cy=\"190500\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" +
+               QByteArray::number(i + 2) +
+               "\" name=\"Picture\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip "
+               "r:embed=\"rId1\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>"
+               "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
+               "<xdr:clientData/></xdr:oneCellAnchor>";
+    }
+    return xml + "</xdr:wsDr>";
+}
+
+// A one-sheet workbook with cells, `sheetEntries` entries naming its part, `drawingRels`
+// relationships from the sheet to one drawing of `anchors` pictures, the sheet part padded
+// after its cells, and further parts.
+QByteArray workbook(int sheetEntries, int drawingRels, int anchors, const QByteArray &padding,
+                    const QList<qeltest::RepeatedPart> &more = {})
+{
+    QByteArray sheetRels;
+    for (int i = 0; i < drawingRels; ++i)
+        sheetRels += rel("rId" + QByteArray::number(i + 1), "drawing", "../drawings/drawing1.xml");
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const Parts parts{
+        {"xl/workbook.xml", workbookXml(sheetEntries)},
+        {"xl/_rels/workbook.xml.rels", rels(rel("rId1", "worksheet", "worksheets/sheet1.xml"))},
+        {"xl/worksheets/sheet1.xml", sheetXml(cells(), padding)},
+        {"xl/worksheets/_rels/sheet1.xml.rels", rels(sheetRels)},
+        {"xl/drawings/drawing1.xml", drawingXml(anchors)},
+        {"xl/drawings/_rels/drawing1.xml.rels", rels(rel("rId1", "image", "../media/image1.png"))},
+        {"xl/media/image1.png", PngBytes(picture)},
+    };
+    return qeltest::zipPackage(parts, more);
+}
+
+struct Shape {
+    const char *name;
+    QByteArray hostile, control;
+};
+
+std::vector<Shape> shapes()
+{
+    const QByteArray noCells = QByteArray("<ext uri=\"x\"/>").repeated((1 << 20) / 14);
+    const qeltest::RepeatedPart pivot = qeltest::pivotCacheRecords(70LL << 20);
+    return {
+        {"rels_1k", workbook(1, 1000, 1000, {}), workbook(1, 1, 1000, {})},
+        {"rels_20k", workbook(1, 20000, 2000, {}), workbook(1, 1, 2000, {})},
+        {"sheets_4096", workbook(4096, 1, 1, noCells), workbook(1, 1, 1, noCells)},
+        {"pivot_70m", workbook(1, 1, 1, {}, {pivot}), workbook(1, 1, 1, {})},
+    };
+}
+
+bool open(const QByteArray &bytes)
+{
+    TWorkbook wb;
+    return wb.OpenXlsx(bytes) && wb.Sheet(1)->Text(100, 2) == QLatin1String("250");
+}
+
+// The shortest of three openings in milliseconds (the machine is shared); -1 when one failed.
+double bestMs(const QByteArray &bytes)
+{
+    double best = 1e18;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!open(bytes))
+            return -1;
+        best = std::min(
+            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                      .count());
+    }
+    return best;
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The growth of a child's peak memory while it opens the bytes, in MB (-1 when the child
+// could not tell).
+double peakMb(const QByteArray &bytes)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        // Gives back the free memory the parent's fixtures left, so that what the opening
+        // takes shows, and starts the peak afresh at what the child holds now.
+        malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 before = statusKb("VmRSS:");
+        open(bytes);
+        const double mb = (statusKb("VmHWM:") - before) / 1024.0;
+        const ssize_t written = write(fds[1], &mb, sizeof mb);
+        _exit(written == sizeof mb ? 0 : 1);
+    }
+    close(fds[1]);
+    double mb = -1;
+    if (pid < 0 || read(fds[0], &mb, sizeof mb) != sizeof mb)
+        mb = -1;
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return mb;
+}
+
+void BM_HostileWorkbookAgainstControl(benchmark::State &state)
+{
+    const Shape shape = shapes().at(size_t(state.range(0)));
+    state.SetLabel(shape.name);
+    for (auto _ : state) {
+        state.counters["control_ms"] = bestMs(shape.control);
+        state.counters["hostile_ms"] = bestMs(shape.hostile);
+    }
+    if (state.counters["control_ms"] < 0 || state.counters["hostile_ms"] < 0)
+        state.SkipWithError("a workbook did not open with its cells");
+    state.counters["file_kb"] = shape.hostile.size() / 1024.0;
+    state.counters["peak_mb"] = peakMb(shape.hostile);
+}
+BENCHMARK(BM_HostileWorkbookAgainstControl)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#pragma once
+#include "modules/lab/lab_form.h"
+#include "modules/lab/../ward/ward_form.h"
