@@ -15,6 +15,7 @@
 #include "modules/master/dictionaries/consumable_view.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/master/dictionaries/list_clock.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/modules/master/query_rows.h"
 #include "tests/support/demo_server.h"
@@ -381,30 +382,8 @@ TEST_F(Consumables, AFailedPriceRowLeavesNoCommodityOnAddAndTheOldPricesOnModify
 
 namespace
 {
-class GoodsLists : public Consumables
+class GoodsLists : public WithListClock<Consumables>
 {
-protected:
-    void SetUp() override
-    {
-        Consumables::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetTickSource([this] { return now; });
-    }
-    void TearDown() override
-    {
-        SetTickSource(nullptr);
-        Consumables::TearDown();
-    }
-    void fire(TfTreeBase *view)
-    {
-        now += TfTreeBase::kListWaitMs;
-        if (TQelEventEx *e =
-                view->QelFormEx1->QelEventList().GetEventEx(QLatin1String(TfTreeBase::kQueryEvent)))
-            e->Tick();
-        settle();
-    }
-    qint64 now = 1000000;
 };
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
+#include "tests/modules/master/dictionaries/list_clock.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
@@ -38,12 +39,12 @@ namespace drug = qel::master::drug;
 
 namespace
 {
-class DrugDict : public MasterWindowTest
+class DrugDict : public WithListClock<MasterWindowTest>
 {
 protected:
     void SetUp() override
     {
-        MasterWindowTest::SetUp();
+        WithListClock::SetUp();
         if (HasFatalFailure())
             return;
         for (const char *sql : {
@@ -71,23 +72,7 @@ protected:
         sysParam("84", "1");
         sysParam("4", "1.15");
         session->m_cpPri = true;
-        SetTickSource([this] { return now; });
     }
-    void TearDown() override
-    {
-        SetTickSource(nullptr);
-        MasterWindowTest::TearDown();
-    }
-    // Lets the list's wait pass and fires its debounced query.
-    void fire(TfTreeBase *w)
-    {
-        now += TfTreeBase::kListWaitMs;
-        if (TQelEventEx *e = w->QelFormEx1->QelEventList().GetEventEx(
-                QLatin1String(TfTreeBase::kQueryEvent)))
-            e->Tick();
-        settle();
-    }
-    qint64 now = 1000000;
     static void sysParam(const char *key, const char *value)
     {
         GetAppPara()->m_ParamMap.setValue(QStringLiteral("Param_") + QLatin1String(key),
