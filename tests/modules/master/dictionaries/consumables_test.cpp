@@ -217,6 +217,8 @@ TEST_F(Consumables, APackingNumberPastItsBoxAndAPriceNotAboveZeroAreRefusedOnThe
         {"six still fit", false, "123456", "2", nullptr, false},
         {"a price of 0", false, "10", "0", "单价必须大于0", false},
         {"a price below 0", false, "10", "-5", "单价必须大于0", false},
+        {"a packing price that rounds to 0", false, "0.4", "0.0001", "单价必须大于0", false},
+        {"a packing price that rounds to 0.0001", false, "0.5", "0.0001", nullptr, false},
         {"a material priced 0", true, "", "0", "价格必须大于0", false},
     };
     int n = 0;
