@@ -73,7 +73,12 @@ bool FormExists(const QObject *form)
 
 QString FloatToFixedStr(double value, int digits)
 {
-    return QString::number(value + std::copysign(1e-12, value), 'f', std::clamp(digits, 0, 18));
+    QString text =
+        QString::number(value + std::copysign(1e-12, value), 'f', std::clamp(digits, 0, 18));
+    // A negative value that rounds to zero (or -0.0 itself) is zero, without a sign.
+    if (text.startsWith(QLatin1Char('-')) && text.toDouble() == 0)
+        text.remove(0, 1);
+    return text;
 }
 
 QString DateTimeToStrEx(TDateTime value, bool dateOnly)

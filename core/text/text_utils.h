@@ -34,7 +34,7 @@ bool FormExists(const QObject *form);
 
 // Fixed-point text of value nudged 1e-12 away from zero with the given number of decimals;
 // the nudge keeps values such as 2.675 and -2.675 (stored just nearer zero) from rounding
-// toward zero.
+// toward zero. A negative value that rounds to zero gives "0.00", never "-0.00".
 QString FloatToFixedStr(double value, int digits);
 
 // "yyyy-mm-dd hh:nn:ss", or "yyyy-mm-dd" with dateOnly.

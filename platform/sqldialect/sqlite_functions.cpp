@@ -240,10 +240,20 @@ bool dateOf(sqlite3_context *ctx, sqlite3_value *v, QDateTime &out)
     return false;
 }
 
+// Half away from zero at the given decimals, reading the double as the decimal it shows.
+double roundDecimal(double x, int digits);
+
+// A rounded number with the given decimals; a negative value that rounded to zero is "0.00",
+// as SQL Server writes it.
+QString fixedText(double rounded, int decimals)
+{
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', decimals);
+}
+
 QString numberText(const Num &n, int scale)
 {
     if (scale >= 0)
-        return QString::number(n.real(), 'f', scale);
+        return fixedText(n.isInt ? n.real() : roundDecimal(n.d, scale), scale);
     if (n.isInt)
         return QString::number(n.i);
     return QString::number(n.d, 'g', 6);
@@ -948,7 +958,7 @@ void fnMoneyText(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int style = sqlite3_value_int(argv[2]);
     const bool unicode = sqlite3_value_int(argv[3]) != 0;
     const int decimals = style == 2 || style == 126 ? 4 : 2;
-    QString out = QString::number(roundDecimal(n.real(), decimals), 'f', decimals);
+    QString out = fixedText(roundDecimal(n.real(), decimals), decimals);
     if (style == 1) {
         const qsizetype sign = out.startsWith(QLatin1Char('-')) ? 1 : 0;
         for (qsizetype at = out.indexOf(QLatin1Char('.')) - 3; at > sign; at -= 3)
@@ -999,9 +1009,6 @@ void fnStoreInt(sqlite3_context *ctx, int, sqlite3_value **argv)
         return overflow(ctx, type);
     sqlite3_result_int64(ctx, n.isInt ? n.i : qint64(v));
 }
-
-// Half away from zero at the given decimals, reading the double as the decimal it shows.
-double roundDecimal(double x, int digits);
 
 // qel_store_decimal(value, precision, scale): rounded to the column's scale, in range.
 void fnStoreDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)

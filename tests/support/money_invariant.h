@@ -5,8 +5,9 @@
 //     (payflag 3); gift rows (payflag 9) stay aside;
 //   - for card classes other than "1", every patient row carrying the card number holds
 //     that cash as cliamt.
-// Seed rows of the demo database carry balances without a journal: tests check cards
-// whose journal they wrote (or zeroed) themselves.
+// The demo database's seeded cards hold it as well, on a new database and on an older one
+// the server upgrades (DemoMoney and DemoMoneyUpgrade in tests/peers/appserver), so a test
+// may check any card, its own or the demo's.
 
 #include "core/transport/tcp_client.h"
 

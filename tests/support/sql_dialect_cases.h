@@ -431,6 +431,15 @@ inline const std::vector<DialectCase> &dialectCases()
          "convert(varchar(30), cast(-1234.5 as money), 1) d, convert(varchar, disamt, 1) e "
          "from t_patient where id = 1",
          {{"1,234,567.89", "1234567.89", "1234567.8910", "-1,234.50", "1.25"}}},
+        // Two places, half away from zero on the decimal the money holds; no "-0.00".
+        {"convert_money_rounds_its_decimal_to_two_places",
+         "update t_patient set disamt = 2.675 where id = 1\n"
+         "update t_patient set disamt = 1.005 where id = 2\n"
+         "update t_patient set disamt = -0.004 where id = 3\n"
+         "update t_patient set disamt = -100.005 where id = 4\n"
+         "select 'm' + convert(varchar, disamt) a, 'm' + convert(varchar(30), disamt, 1) b "
+         "from t_patient order by id",
+         {{"m2.68", "m2.68"}, {"m1.01", "m1.01"}, {"m0.00", "m0.00"}, {"m-100.01", "m-100.01"}}},
         // The strip-time idiom: a date as days since 1900-01-01.
         {"datetime_cast_to_float_and_int",
          "select cast(cast('1900-01-02 12:00' as datetime) as float) a, "

@@ -449,6 +449,14 @@ bool TfGoodsDictDialog::act_SaveExecute()
         ShowFormErrors(QString());
         return false;
     }
+    // A ratio below 1 can round the packing unit's price to 0: it would sell for nothing.
+    if ((*rows)[1].uprice <= Currency()) {
+        qel::baseforms::TEditErrors errors(this, {edtUprice});
+        errors.Add(edtUprice, QStringLiteral("单价必须大于0"));
+        errors.Finish();
+        ShowFormErrors(QString());
+        return false;
+    }
     c.prices = *rows;
     c.prices[1].isDefault = true;
     for (commodity::TPriceRow &row : c.prices)

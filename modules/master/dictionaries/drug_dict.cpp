@@ -1129,10 +1129,31 @@ bool TfDrugDict::CheckFMErr()
             errors.Add(BtnBaseunit, QStringLiteral("基本单位选择错误，请重新选择！"));
         CheckCode(edtCode, errors, [this] { return genCode(); });
     }
+    // Every further unit row that is saved sells at a price above 0 too; the base row's price
+    // is the unit price box's, checked there.
+    SG->ClearError();
+    const int priceCol = SG->GetFieldCol(QStringLiteral("uprice"));
+    int firstBadRow = -1;
+    for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r) {
+        const auto cell = [this, r](const char *f) {
+            return SG->GetValue(QLatin1String(f), QString(), r).trimmed();
+        };
+        if (cell("unit").isEmpty() || cell("uprice").isEmpty() || cell("flag") == u"0" ||
+            commodity::PriceAboveZero(cell("uprice")))
+            continue;
+        SG->SetError(true, QStringLiteral("单价必须大于0"), priceCol, r);
+        if (firstBadRow < 0)
+            firstBadRow = r;
+    }
     const bool any = errors.Finish();
-    if (any)
+    if (any) {
         PC->setCurrentIndex(0);
-    return any;
+    } else if (firstBadRow >= 0) {
+        PC->setCurrentWidget(ts2);
+        SG->setFocus();
+        SG->SetCellFocus(priceCol, firstBadRow);
+    }
+    return any || firstBadRow >= 0;
 }
 
 bool TfDrugDict::act_SaveExecute()

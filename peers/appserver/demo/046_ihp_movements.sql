@@ -180,23 +180,5 @@ insert or ignore into t_cli_patient_payment(id, patientid, sflag, code, type, pa
   (9710101, '7002', 1, 'YJ00001', 4, '1', 1000, 1000, 97101, '1', '2026-11-20 09:40:00', 97101),
   (9710102, '7002', 1, 'CY00001', 3, '1', 200, 0, 97101, '1', '2026-11-27 15:00:00', 97101),
   (9710103, '7002', 1, 'CY00001', 3, '9', 60, 0, 97101, '1', '2026-11-27 15:00:00', 97101);
--- The fees it was settled for, 1260 in all: the bed, nursing, examinations and treatments
--- here (1155) and the charged prescriptions of the prescription list's demo (074, 105), so
--- the payments (deposit and discharge, 1260) leave no usable deposit.
-insert or ignore into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, itemid, type,
-    feeclassid, qt, unit, packingratio, uprice, rtamt, realamt, deptid, state, sflag,
-    chargetime, opttime, opterid) values
-  (971010001, 971010, 'ZX971001', 97101, 7002, 103, 1, 6, 7, '日', 1, 50, 350, 350, 3, 1, 1,
-   '2026-11-27 14:00:00', '2026-11-27 14:00:00', 1),
-  (971010002, 971010, 'ZX971001', 97101, 7002, 104, 1, 8, 5, '日', 1, 28, 140, 140, 3, 1, 1,
-   '2026-11-27 14:00:00', '2026-11-27 14:00:00', 1),
-  (971010003, 971010, 'ZX971001', 97101, 7002, 101, 1, 4, 2, '次', 1, 80, 160, 160, 3, 1, 1,
-   '2026-11-27 14:00:00', '2026-11-27 14:00:00', 1),
-  (971010004, 971010, 'ZX971001', 97101, 7002, 100, 1, 7, 2, '次', 1, 20, 40, 40, 3, 1, 1,
-   '2026-11-27 14:00:00', '2026-11-27 14:00:00', 1),
-  (971010005, 971010, 'ZX971001', 97101, 7002, 102, 1, 5, 30, '次', 1, 12.5, 375, 375, 3, 1,
-   1, '2026-11-27 14:00:00', '2026-11-27 14:00:00', 1),
-  (971010006, 971010, 'ZX971001', 97101, 7002, 105, 1, 5, 6, '次', 1, 15, 90, 90, 3, 1, 1,
-   '2026-11-27 14:00:00', '2026-11-27 14:00:00', 1);
 insert into t_yb_result(rrid, flag, state)
   select 97101, 1, 9 where not exists (select 1 from t_yb_result where rrid = 97101);

@@ -171,8 +171,6 @@ insert or ignore into t_cli_arrearage(id, patientid, recipeid, rrtype, arramt, s
   (976041, 7004, 97604, '2', 300, 1, 0, 1, '2026-12-05 09:00:00');
 insert into t_yb_result(rrid, flag, state)
   select 97602, 1, 0 where not exists (select 1 from t_yb_result where rrid = 97602);
--- The accounts as p_Ihp_setAccount keeps them: these stays, and 9005, whose order sheet
--- (054) charges a line.
 update T_Ihp_Inhospital set
   inamt = (select coalesce(sum(amount), 0) from t_cli_patient_payment p
            where p.sflag = 1 and p.inid = T_Ihp_Inhospital.id),
@@ -182,4 +180,4 @@ update T_Ihp_Inhospital set
             where p.sflag = 1 and p.inid = T_Ihp_Inhospital.id)
          - (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
             where e.state = 1 and e.inid = T_Ihp_Inhospital.id)
-  where id in (9005, 97601, 97602, 97603, 97604);
+  where id in (97601, 97602, 97603, 97604);

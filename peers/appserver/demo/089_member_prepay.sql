@@ -47,18 +47,6 @@ alter table t_cli_patient add column score numeric(18,2) not null default 0;
 alter table t_cli_patient add column cellphoneno varchar(20);
 create index if not exists ix_cli_patient_payment_code on t_cli_patient_payment(code);
 
--- The prepayments behind the demo members' balances (027): each card's cash is its journal
--- (type 0 rows of cash, payflag 1) and each gift its gift row (payflag 9). HY1001 is of class
--- "1", its rows carry the member who paid; the two holders of HY2001 share its balance.
-insert or ignore into t_cli_patient_payment(id, patientid, sflag, code, type, payflag, amount,
-    memo, opterid, optdate, cardno) values
-  (7000101, '7001', 3, '7000101', 0, '1', 200, '会员预存', '1', '2026-01-02 09:05:00', 'JZ0001'),
-  (7000102, '7001', 3, '7000101', 0, '9', 20, '预存赠送', '1', '2026-01-02 09:05:00', 'JZ0001'),
-  (7000201, '7002', 3, '7000201', 0, '1', 500, '会员预存', '1', '2026-01-02 09:15:00', 'HY1001'),
-  (7000202, '7002', 3, '7000201', 0, '9', 150, '预存赠送', '1', '2026-01-02 09:15:00', 'HY1001'),
-  (7000301, '7003', 3, '7000301', 0, '1', 300, '会员预存', '1', '2026-01-02 09:25:00', 'HY2001'),
-  (7000302, '7003', 3, '7000301', 0, '9', 50, '预存赠送', '1', '2026-01-02 09:25:00', 'HY2001');
-
 -- Code classes: 100 payment notes, 107 movement types of the records.
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
   (0, '100', '付款说明', '', '', 'fksm', '', 100),

@@ -53,11 +53,6 @@ insert or ignore into t_cli_patient(id, code, name, pinyin, sex, cardno, typeid,
 insert or ignore into T_Bas_Card(id, cardno, CardClassID, typeid, groupno, amount, cashmt, disamt,
     selfflag, validity, state, patientid, score, optdatetime) values
   (7601, 'JZ7601', '0', '9001', 9760, 220, 200, 0, '1', '0', 1, '7601', 0, '2026-12-01 08:00:00');
--- The prepayment behind its balance (cash 200, gift 20).
-insert or ignore into t_cli_patient_payment(id, patientid, sflag, code, type, payflag, amount,
-    memo, opterid, optdate, cardno) values
-  (7601101, '7601', 3, '7601101', 0, '1', 200, '会员预存', '1', '2026-12-01 08:05:00', 'JZ7601'),
-  (7601102, '7601', 3, '7601101', 0, '9', 20, '预存赠送', '1', '2026-12-01 08:05:00', 'JZ7601');
 update T_Ihp_Inhospital set patientid = 7600 + (id - 97600) where id between 97601 and 97604
   and patientid = 7000 + (id - 97600);
 update T_Ihp_Inhospital set patientid = 7605 where id = 950001 and patientid = 7001;

@@ -132,6 +132,16 @@ TEST(TextUtils, NumberDateAndFormTexts)
     // A negative tie rounds away from zero as its positive twin does (a refund's price).
     EXPECT_EQ(FloatToFixedStr(-2.675, 2), "-2.68");
     EXPECT_EQ(FloatToFixedStr(-1.005, 2), "-1.01");
+    // A negative value that rounds to zero is zero: no "-0.00" in a printed amount.
+    const struct {
+        double value;
+        int digits;
+        const char *text;
+    } zeros[] = {{-0.0, 2, "0.00"}, {0.3 - 0.1 - 0.2, 2, "0.00"}, {-0.004, 2, "0.00"},
+                 {-0.4, 0, "0"},    {-0.005, 2, "-0.01"},         {-0.00004, 4, "0.0000"}};
+    for (const auto &z : zeros)
+        EXPECT_EQ(FloatToFixedStr(z.value, z.digits), QLatin1String(z.text))
+            << z.value << " " << z.digits;
 
     const TDateTime dt = EncodeDateTime(2024, 3, 5, 8, 9, 7, 500);
     EXPECT_EQ(DateTimeToStrEx(dt, false), "2024-03-05 08:09:07");

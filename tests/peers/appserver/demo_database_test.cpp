@@ -329,6 +329,43 @@ protected:
     }
 };
 
+namespace
+{
+
+// Every card and stay of the server's database that does not add up, one line each: a card's
+// cash is its journal and every patient on a card of a class other than "1" holds that cash;
+// a stay's usable deposit is its payments less its charges. counted gets the cards and stays
+// checked.
+QStringList MoneyBroken(TkivTCPClient &client, int *counted = nullptr)
+{
+    const auto column = [&client](const QString &sql) {
+        TADOQuery q;
+        QStringList out;
+        if (client.TCPOpenSQL(sql, &q, QString(), false) && q.Active())
+            for (q.First(); !q.Eof(); q.Next())
+                out << q.Fields(0)->AsString().trimmed();
+        return out;
+    };
+    const QStringList cards =
+        column(QStringLiteral("select distinct cardno from T_Bas_Card order by cardno"));
+    const QStringList stays = column(QStringLiteral("select id from T_Ihp_Inhospital order by id"));
+    if (counted)
+        *counted = int(std::min(cards.size(), stays.size()));
+    QStringList broken;
+    for (const QString &card : cards)
+        if (const std::string why = qeltest::MoneyInvariantBroken(client, {card}); !why.empty())
+            broken << QString::fromStdString(why);
+    const auto first = [&column](const QString &sql) { return column(sql).value(0); };
+    for (const QString &stay : stays)
+        if (const ::testing::AssertionResult r =
+                qeltest::StayBalanceHolds(first, stay.toLongLong());
+            !r)
+            broken << QString::fromUtf8(r.message());
+    return broken;
+}
+
+} // namespace
+
 // The demo's own money, on a database of its own as the server makes it on its first start
 // (every demo file applied, no row replaced): every card's cash is its journal, every
 // patient on a card of a class other than "1" holds that cash, and every stay's usable
@@ -340,21 +377,101 @@ class DemoMoney : public DemoServerConventions
 
 TEST_F(DemoMoney, EveryCardAndEveryStayAddsUpAsTheDemoShips)
 {
-    const QStringList cards =
-        column(QStringLiteral("select distinct cardno from T_Bas_Card order by cardno"));
-    ASSERT_GT(cards.size(), 10);
-    QStringList broken;
-    for (const QString &card : cards)
-        if (const std::string why = qeltest::MoneyInvariantBroken(*client, {card}); !why.empty())
-            broken << QString::fromStdString(why);
+    int counted = 0;
+    const QStringList broken = MoneyBroken(*client, &counted);
+    EXPECT_GT(counted, 10);
     EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+}
 
-    const QStringList stays =
-        column(QStringLiteral("select id from T_Ihp_Inhospital order by id"));
-    ASSERT_GT(stays.size(), 10);
-    const auto first = [this](const QString &sql) { return scalar(sql); };
-    for (const QString &stay : stays)
-        EXPECT_TRUE(qeltest::StayBalanceHolds(first, stay.toLongLong()));
+// A demo database made before the demo's money rows, started by today's server: the upgrade
+// brings what it lacks, so every card and stay adds up as on a new database. Two older
+// states: one made by the files before the money file (no rows), and one whose files already
+// carried the rows (the shipped files once did) but that never recorded the money file; the
+// second ends with each row once, as the first does.
+class DemoMoneyUpgrade : public ::testing::Test
+{
+protected:
+    static constexpr const char *kMoneyFile = "150_cli_ihp_demo_money_rows.sql";
+
+    // A database at path made by the demo files before the money file, and that file's rows
+    // too with withRows (not recorded as applied).
+    static void makeOlder(const QString &path, bool withRows)
+    {
+        const QString older = QDir(qeltest::tempDir()).filePath(QStringLiteral("demo-older"));
+        QDir(older).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(older));
+        for (const QString &f : QDir(DemoDir()).entryList({QStringLiteral("*.sql")})) {
+            if (f < QLatin1String(kMoneyFile)) {
+                ASSERT_TRUE(QFile::copy(QDir(DemoDir()).filePath(f), QDir(older).filePath(f)));
+            }
+        }
+        auto registry = std::make_shared<ProcedureRegistry>();
+        RegisterServerProcedures(*registry);
+        SqlEngine engine(path, MakeSqlServerDialect(), registry);
+        QString error;
+        std::unique_ptr<SqlSession> s = engine.openSession(&error);
+        ASSERT_TRUE(s) << error.toStdString();
+        ASSERT_TRUE(ApplySchemaFolder(*s, older, nullptr, &error)) << error.toStdString();
+        if (withRows) {
+            QFile money(QDir(DemoDir()).filePath(QLatin1String(kMoneyFile)));
+            ASSERT_TRUE(money.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(ApplySchemaText(*s, QString::fromUtf8(money.readAll()), &error))
+                << error.toStdString();
+        }
+    }
+
+    struct Run {
+        QStringList broken;
+        QStringList rowCounts; // the money tables' row counts
+    };
+    // The server started on path (applying the demo files when upgrade), and what it holds.
+    static Run startOn(const QString &path, bool upgrade)
+    {
+        qel::appserver::QelAppServerOptions o;
+        o.dbPath = path;
+        o.applyDemo = upgrade;
+        QString error;
+        auto server = qeltest::startDemoServer(o, &error);
+        Run run;
+        if (!server) {
+            ADD_FAILURE() << error.toStdString();
+            return run;
+        }
+        auto client = qeltest::connectClient(*server);
+        if (!client) {
+            ADD_FAILURE() << "no client";
+            return run;
+        }
+        run.broken = MoneyBroken(*client);
+        for (const char *table : {"t_cli_patient_payment", "T_Ihp_Advice_Exe", "T_Bas_Card"}) {
+            TADOQuery q;
+            EXPECT_TRUE(
+                client->TCPOpenSQL(QStringLiteral("select count(*) from ") + QLatin1String(table),
+                                   &q, QString(), false));
+            run.rowCounts << QLatin1String(table) + u':' +
+                                 (q.Active() ? q.Fields(0)->AsString() : QString());
+        }
+        return run;
+    }
+};
+
+TEST_F(DemoMoneyUpgrade, AnOlderDemoDatabaseAddsUpAfterTheUpgradeWithEveryRowOnce)
+{
+    const QString bare = QDir(qeltest::tempDir()).filePath(QStringLiteral("older-bare.db"));
+    const QString carried = QDir(qeltest::tempDir()).filePath(QStringLiteral("older-rows.db"));
+    for (const QString &path : {bare, carried})
+        QFile::remove(path);
+    ASSERT_NO_FATAL_FAILURE(makeOlder(bare, false));
+    ASSERT_NO_FATAL_FAILURE(makeOlder(carried, true));
+
+    // Before: the older files seeded balances without the rows behind them.
+    EXPECT_FALSE(startOn(bare, false).broken.isEmpty());
+
+    const Run fromBare = startOn(bare, true);
+    EXPECT_TRUE(fromBare.broken.isEmpty()) << fromBare.broken.join(u'\n').toStdString();
+    const Run fromCarried = startOn(carried, true);
+    EXPECT_TRUE(fromCarried.broken.isEmpty()) << fromCarried.broken.join(u'\n').toStdString();
+    EXPECT_EQ(fromCarried.rowCounts, fromBare.rowCounts);
 }
 
 TEST_F(DemoServerConventions, RowVersionsChangeWithEveryWriteAndGuardUpdates)

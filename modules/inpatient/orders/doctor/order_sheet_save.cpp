@@ -22,6 +22,7 @@
 #include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
+#include "platform/sqldialect/sqlite_functions.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -34,6 +35,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSet>
+#include <map>
 
 namespace ids = qel::inpatient::ids;
 
@@ -144,8 +146,12 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
     // favourite or an agreed prescription bring numbers that other sheets hold, and the
     // nurse's statements find a group by its number.
     QMap<QString, QString> groups;
-    // Entrust texts this save adds, by text: a second line with the same text takes its code.
-    QMap<QString, QString> addedTexts;
+    // Entrust texts this save adds, keyed as the database compares texts (case, width and
+    // trailing blanks aside): a second line with the same text takes its code.
+    const auto sameText = [](const QString &a, const QString &b) {
+        return qel::sqldialect::compareTextCi(a, b) < 0;
+    };
+    std::map<QString, QString, decltype(sameText)> addedTexts(sameText);
     QStringList ids;
     QString typeAbove;
     qint64 entrustCode = keys.lastEntrustCode;
@@ -181,10 +187,10 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
         if (entrust) {
             // The code follows the text, not the line: a text changed on a loaded line is
             // another text. A known text has its code; one the class lacks gets a new one.
-            if (const auto added = addedTexts.constFind(name); added != addedTexts.constEnd()) {
-                itemId = *added;
+            if (const auto added = addedTexts.find(name); added != addedTexts.end()) {
+                itemId = added->second;
             } else {
-                const std::optional<QString> known = keys.entrustCode(name);
+                const std::optional<QString> known = keys.entrustCode(name, itemId);
                 if (!known)
                     return fail(QStringLiteral("嘱托查询失败，请重试"));
                 if (!known->isEmpty()) {
@@ -194,7 +200,7 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
                     // code index refuses a second save that drew the same one.
                     entrustCode += l.value(QStringLiteral("_row")).toLongLong();
                     itemId = QString::number(entrustCode);
-                    addedTexts.insert(name, itemId);
+                    addedTexts.emplace(name, itemId);
                     after << QStringLiteral("insert into t_bas_code_detail(code,classid,name,"
                                             "type,state,orderno) values(") +
                                  SqlQuoted(itemId) + QStringLiteral(",1104,") + SqlQuoted(name) +
@@ -852,16 +858,26 @@ namespace
 {
 
 // An entrust text's code in class 1104 (empty when it has none); nothing when the lookup
-// failed.
-std::optional<QString> sheetEntrustCode(TQelForm *form, const QString &text)
+// failed. A class that holds the text twice (rows an older save left) answers the line's own
+// code when it is one of them, so a line nobody retyped keeps its code.
+std::optional<QString> sheetEntrustCode(TQelForm *form, const QString &text,
+                                        const QString &lineCode)
 {
     TADOQuery q;
-    if (!form->OpenSQL(QStringLiteral("select min(code) code from t_bas_code_detail where "
-                                      "classid = 1104 and name = ") +
-                           SqlQuoted(text),
+    if (!form->OpenSQL(QStringLiteral("select code from t_bas_code_detail where classid = 1104 "
+                                      "and name = ") +
+                           SqlQuoted(text) + QStringLiteral(" order by code"),
                        &q))
         return std::nullopt;
-    return q.Eof() ? QString() : q.FieldByName(QStringLiteral("code"))->AsString().trimmed();
+    QString first;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString code = q.FieldByName(QStringLiteral("code"))->AsString().trimmed();
+        if (code == lineCode.trimmed())
+            return code;
+        if (first.isEmpty())
+            first = code;
+    }
+    return first;
 }
 
 } // namespace
@@ -1271,7 +1287,9 @@ bool SaveAdviceSheet(TfIhpDocView *view)
 
     SheetWriteKeys keys;
     keys.newKey = [para] { return para->GetKeyID(); };
-    keys.entrustCode = [view](const QString &t) { return sheetEntrustCode(view, t); };
+    keys.entrustCode = [view](const QString &t, const QString &lineCode) {
+        return sheetEntrustCode(view, t, lineCode);
+    };
     TADOQuery codes;
     if (!view->OpenSQL(QStringLiteral("select isnull(max(convert(int,code)),0) code from "
                                       "t_bas_code_detail where classid = 1104 "),

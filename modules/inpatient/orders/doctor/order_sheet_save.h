@@ -47,13 +47,16 @@ struct SheetWriteFacts {
     QStringList uploadFields;
 };
 
-// newKey draws line ids and group numbers. entrustCode answers a text's code in class 1104
-// (empty when the class lacks it; nothing when the lookup failed: the statements are not
-// built, so no text is dropped). An entrust line takes its text's code, whatever code it
-// carried; a text the class lacks gets lastCode + its row, once per save.
+// newKey draws line ids and group numbers. entrustCode answers a text's code in class 1104,
+// lineCode when that is one of the text's codes (empty when the class lacks the text;
+// nothing when the lookup failed: the statements are not built, so no text is dropped). An
+// entrust line takes its text's code, whatever other code it carried; a text the class lacks
+// gets lastCode + its row, once per save for texts the database holds equal (case, width and
+// trailing blanks aside).
 struct SheetWriteKeys {
     std::function<qint64()> newKey;
-    std::function<std::optional<QString>(const QString &text)> entrustCode;
+    std::function<std::optional<QString>(const QString &text, const QString &lineCode)>
+        entrustCode;
     qint64 lastEntrustCode = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "modules/master/dictionaries/consumable_view.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/master/dictionaries/list_clock.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/modules/master/query_rows.h"
 #include "tests/support/demo_server.h"
@@ -216,6 +217,8 @@ TEST_F(Consumables, APackingNumberPastItsBoxAndAPriceNotAboveZeroAreRefusedOnThe
         {"six still fit", false, "123456", "2", nullptr, false},
         {"a price of 0", false, "10", "0", "单价必须大于0", false},
         {"a price below 0", false, "10", "-5", "单价必须大于0", false},
+        {"a packing price that rounds to 0", false, "0.4", "0.0001", "单价必须大于0", false},
+        {"a packing price that rounds to 0.0001", false, "0.5", "0.0001", nullptr, false},
         {"a material priced 0", true, "", "0", "价格必须大于0", false},
     };
     int n = 0;
@@ -381,30 +384,8 @@ TEST_F(Consumables, AFailedPriceRowLeavesNoCommodityOnAddAndTheOldPricesOnModify
 
 namespace
 {
-class GoodsLists : public Consumables
+class GoodsLists : public WithListClock<Consumables>
 {
-protected:
-    void SetUp() override
-    {
-        Consumables::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetTickSource([this] { return now; });
-    }
-    void TearDown() override
-    {
-        SetTickSource(nullptr);
-        Consumables::TearDown();
-    }
-    void fire(TfTreeBase *view)
-    {
-        now += TfTreeBase::kListWaitMs;
-        if (TQelEventEx *e =
-                view->QelFormEx1->QelEventList().GetEventEx(QLatin1String(TfTreeBase::kQueryEvent)))
-            e->Tick();
-        settle();
-    }
-    qint64 now = 1000000;
 };
 } // namespace
 

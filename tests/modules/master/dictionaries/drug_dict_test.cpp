@@ -23,12 +23,14 @@
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
+#include "tests/modules/master/dictionaries/list_clock.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -38,12 +40,12 @@ namespace drug = qel::master::drug;
 
 namespace
 {
-class DrugDict : public MasterWindowTest
+class DrugDict : public WithListClock<MasterWindowTest>
 {
 protected:
     void SetUp() override
     {
-        MasterWindowTest::SetUp();
+        WithListClock::SetUp();
         if (HasFatalFailure())
             return;
         for (const char *sql : {
@@ -71,23 +73,7 @@ protected:
         sysParam("84", "1");
         sysParam("4", "1.15");
         session->m_cpPri = true;
-        SetTickSource([this] { return now; });
     }
-    void TearDown() override
-    {
-        SetTickSource(nullptr);
-        MasterWindowTest::TearDown();
-    }
-    // Lets the list's wait pass and fires its debounced query.
-    void fire(TfTreeBase *w)
-    {
-        now += TfTreeBase::kListWaitMs;
-        if (TQelEventEx *e = w->QelFormEx1->QelEventList().GetEventEx(
-                QLatin1String(TfTreeBase::kQueryEvent)))
-            e->Tick();
-        settle();
-    }
-    qint64 now = 1000000;
     static void sysParam(const char *key, const char *value)
     {
         GetAppPara()->m_ParamMap.setValue(QStringLiteral("Param_") + QLatin1String(key),
@@ -685,6 +671,73 @@ TEST_F(DrugDict, ARetailPriceOfZeroOrBelowIsRefusedOnItsField)
     retype(m->edtUprice, QStringLiteral("0.6"));
     save(m.get());
     EXPECT_TRUE(m->m_isOK) << hintText().toStdString();
+}
+
+// A unit row sells at its own price: 0 or a price below 0 typed into the price cell of the
+// packing row or of a further row is refused on that cell, with the price tab shown and the
+// cell current; nothing is written. A price above 0 typed there is saved.
+TEST_F(DrugDict, AUnitRowsPriceOfZeroOrBelowIsRefusedOnItsCell)
+{
+    exec(QStringLiteral("insert into t_bas_code_detail(classid, code, name, value, pinyin, wb, "
+                        "orderno) values (7, '1010001', '板', '0', 'B', 'S', 99)"));
+    const auto typeInto = [this](TfDrugDict *d, int row, const QString &text) {
+        TkivInputGrid *g = d->SG;
+        d->PC->setCurrentWidget(d->ts2);
+        settle();
+        g->setFocus();
+        g->SetVisible(g->GetFieldCol(QStringLiteral("uprice")), row, true, false);
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, g) << "the price cell opens its editor";
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+    };
+    const auto withFurtherRow = [this]() {
+        auto d = add(QStringLiteral("零价盒"));
+        d->SG->SetValue(QStringLiteral("unit"), QStringLiteral("1010001"), 3);
+        d->SG->SetValue(QStringLiteral("unitname"), QStringLiteral("板"), 3);
+        d->SG->SetValue(QStringLiteral("packingratio"), QStringLiteral("5"), 3);
+        d->UnitRowEdited(d->SG->GetFieldCol(QStringLiteral("packingratio")), 3);
+        return d;
+    };
+    struct Case {
+        int row;
+        const char *typed, *shown;
+    };
+    for (const Case &c : {Case{2, "0", "0.0000"}, Case{2, "-5", "-5.0000"}, Case{3, "0", "0.0000"},
+                          Case{3, "-5", "-5.0000"}}) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " typed " << c.typed);
+        auto d = withFurtherRow();
+        TkivInputGrid *g = d->SG;
+        const int priceCol = g->GetFieldCol(QStringLiteral("uprice"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(d.get(), c.row, QLatin1String(c.typed)));
+        ASSERT_EQ(cell(g, "uprice", c.row), QLatin1String(c.shown));
+        save(d.get());
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_TRUE(hintText().contains(QStringLiteral("第【%1】行单价必须大于0").arg(c.row)))
+            << hintText().toStdString();
+        QString why;
+        EXPECT_TRUE(g->isErrorCell(priceCol, c.row, why));
+        EXPECT_EQ(why, QStringLiteral("单价必须大于0"));
+        EXPECT_EQ(d->PC->currentWidget(), d->ts2);
+        EXPECT_EQ(g->Col(), priceCol);
+        EXPECT_EQ(g->Row(), c.row);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where "
+                                        "name = '零价盒'")),
+                  QStringLiteral("0"));
+    }
+
+    auto d = withFurtherRow();
+    ASSERT_NO_FATAL_FAILURE(typeInto(d.get(), 2, QStringLiteral("3")));
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(prices(d->m_sOnlyid),
+              (QStringList{QStringLiteral("11:2.5:2:1:1:0"), QStringLiteral("17:3:40:20:0:1"),
+                           QStringLiteral("1010001:12.5:10:5:0:2")}));
 }
 
 TEST_F(DrugDict, APackingRatioTypedPastItsBoxIsRefusedAndAFittingOneIsPricedExactly)

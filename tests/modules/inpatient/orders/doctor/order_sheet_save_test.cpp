@@ -1090,6 +1090,30 @@ protected:
         settle();
         ASSERT_EQ(g->Row(), row);
     }
+    // "修改" (Ctrl+E) on the order list's row of the sheet.
+    void modifyFromList(const QString &sheet)
+    {
+        listOn(sheet);
+        QTest::keyClick(view->sgAdvice, Qt::Key_E, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
+    }
+    // An entrust row's text on the western page retyped through its name cell's editor.
+    void retypeEntrust(int row, const QString &text)
+    {
+        TkivInputGrid *wst = view->sgWST();
+        ASSERT_EQ(val(wst, "嘱托id", row), QStringLiteral("9"));
+        wst->SetCellFocus(wst->GetFieldCol(QStringLiteral("名称")), row);
+        wst->EnterEditor(true);
+        QApplication::processEvents();
+        TkivButtonedEdit *e = wst->ButtonedEdit();
+        ASSERT_TRUE(e->isVisible());
+        e->selectAll();
+        typeText(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(val(wst, "名称", row), text);
+    }
     QAction *menuItem(const char *caption)
     {
         for (QAction *a : view->pmAdvice->actions())
@@ -1141,10 +1165,7 @@ TEST_F(DocSheetRoad, AStoredSheetIsChangedAndCopiedFromTheOrderList)
                QStringLiteral(" order by id"));
 
     // "修改" with its key: the entrust line of the western page comes back there.
-    listOn(sheet);
-    QTest::keyClick(view->sgAdvice, Qt::Key_E, Qt::ControlModifier);
-    settle();
-    ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(modifyFromList(sheet));
     EXPECT_EQ(view->PC->currentIndex(), int(TfIhpDocView::pgWst));
     TkivInputGrid *wst = view->sgWST();
     EXPECT_EQ(val(wst, "名称", 2), QStringLiteral("饭后服用"));
@@ -1239,22 +1260,8 @@ TEST_F(DocSheetRoad, AnEntrustTextRetypedOnModifyTakesItsOwnCode)
     ASSERT_TRUE(codeOf("睡前服用").isEmpty());
     for (const char *typed : {"睡前服用", "饭后服用"}) {
         SCOPED_TRACE(typed);
-        listOn(sheet);
-        QTest::keyClick(view->sgAdvice, Qt::Key_E, Qt::ControlModifier);
-        settle();
-        ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
-        TkivInputGrid *wst = view->sgWST();
-        ASSERT_EQ(val(wst, "嘱托id", 2), QStringLiteral("9"));
-        wst->SetCellFocus(wst->GetFieldCol(QStringLiteral("名称")), 2);
-        wst->EnterEditor(true);
-        QApplication::processEvents();
-        TkivButtonedEdit *e = wst->ButtonedEdit();
-        ASSERT_TRUE(e->isVisible());
-        e->selectAll();
-        typeText(e, QString::fromUtf8(typed));
-        QTest::keyClick(e, Qt::Key_Return);
-        settle();
-        ASSERT_EQ(val(wst, "名称", 2), QString::fromUtf8(typed));
+        ASSERT_NO_FATAL_FAILURE(modifyFromList(sheet));
+        ASSERT_NO_FATAL_FAILURE(retypeEntrust(2, QString::fromUtf8(typed)));
         save();
         const QString code = codeOf(typed);
         ASSERT_FALSE(code.isEmpty()) << "the text joined class 1104";
@@ -1265,6 +1272,58 @@ TEST_F(DocSheetRoad, AnEntrustTextRetypedOnModifyTakesItsOwnCode)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_code_detail where classid = 1104 "
                                     "and name in ('饭后服用', '睡前服用')")),
               QStringLiteral("2"));
+}
+
+// Entrust texts that differ only in letter case are one text to the database: typed on two
+// lines of one modify they get one code, and a later modify that retypes only the first
+// leaves the second line's code. A class that holds a text twice (rows an older save left)
+// recodes no line nobody retyped.
+TEST_F(DocSheetRoad, EntrustTextsDifferingInCaseShareOneCodeAndUntouchedLinesKeepIt)
+{
+    openStay();
+    line(view->sgWST(), 1, QStringLiteral("1001|阿莫西林胶囊|0|0|1|2|18.5|"));
+    line(view->sgWST(), 2, QStringLiteral("|饭后服用|9|2|1|||"));
+    line(view->sgWST(), 3, QStringLiteral("|睡前服用|9|2|1|||"));
+    const QStringList before = sheets();
+    save();
+    const QString sheet = newSheet(before);
+    ASSERT_FALSE(sheet.isEmpty()) << hintText().toStdString();
+    // "修改" from the order list, the named rows' texts retyped, "保存".
+    const auto modify = [&](const QList<std::pair<int, QString>> &typed) {
+        ASSERT_NO_FATAL_FAILURE(modifyFromList(sheet));
+        for (const auto &[row, text] : typed)
+            ASSERT_NO_FATAL_FAILURE(retypeEntrust(row, text));
+        save();
+    };
+    const auto classRows = [this] {
+        return scalar(QStringLiteral("select count(*) from t_bas_code_detail where classid = "
+                                     "1104 and name = 'abc'"));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(modify({{2, QStringLiteral("Abc")}, {3, QStringLiteral("abc")}}));
+    const QStringList lines = codes(sheet);
+    ASSERT_EQ(lines.size(), 3) << hintText().toStdString();
+    const QString abc = lines[1].section(u'=', 1);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("阿莫西林胶囊=1001"), QStringLiteral("Abc=") + abc,
+                                  QStringLiteral("abc=") + abc}));
+    EXPECT_EQ(classRows(), QStringLiteral("1")) << "one text, one code";
+
+    ASSERT_NO_FATAL_FAILURE(modify({{2, QStringLiteral("it's")}}));
+    const QString its = scalar(QStringLiteral("select code from t_bas_code_detail where classid "
+                                              "= 1104 and name = 'it''s'"));
+    EXPECT_EQ(codes(sheet),
+              (QStringList{QStringLiteral("阿莫西林胶囊=1001"), QStringLiteral("it's=") + its,
+                           QStringLiteral("abc=") + abc}));
+
+    // An older save left the text twice, the other row first by code.
+    exec(QStringLiteral("insert into t_bas_code_detail(code, classid, name, type, state, "
+                        "orderno) values ('10', 1104, 'ABC', 1, 0, 100)"));
+    ASSERT_EQ(classRows(), QStringLiteral("2"));
+    ASSERT_EQ(scalar(QStringLiteral("select min(code) from t_bas_code_detail where classid = "
+                                    "1104 and name = 'abc'")),
+              QStringLiteral("10"));
+    ASSERT_NO_FATAL_FAILURE(modify({{2, QStringLiteral("饭后服用")}}));
+    EXPECT_EQ(codes(sheet).value(2), QStringLiteral("abc=") + abc);
 }
 
 // A sheet stored before entrust lines kept their codes (itemid 0) is copied: every line
