@@ -32,6 +32,21 @@ QByteArray lower(const char *name)
     return name ? QByteArray(name).toLower() : QByteArray();
 }
 
+// Columns holding a login password or its digest (the staff rows held them before the
+// accounts did). What a client sends at login is the stored value itself, so whoever reads
+// one logs in as its user.
+bool secretColumn(const char *table, const char *column)
+{
+    static const QSet<QByteArray> tables = {"t_bas_user", "v_sys_user", "t_bas_personnel_files"};
+    return column && qstricmp(column, "password") == 0 && tables.contains(lower(table));
+}
+
+// Virtual tables that show the database's pages as they are, stored passwords included.
+bool rawPages(const char *table)
+{
+    return table && (qstricmp(table, "sqlite_dbpage") == 0 || qstricmp(table, "dbstat") == 0);
+}
+
 // The server's own triggers and the guard's are named so; clients may not make or drop one.
 bool serverName(const char *name)
 {
@@ -77,6 +92,15 @@ constexpr RowTrigger kRowTriggers[] = {
      "new.state is not old.state or (new.password is not old.password and "
      "old.personnelfilesid is not qel_rights_user()))"},
 };
+
+// The guard's own triggers compare the stored password of the row they check.
+bool rowTrigger(const char *name)
+{
+    for (const RowTrigger &t : kRowTriggers)
+        if (name && qstricmp(name, t.name) == 0)
+            return true;
+    return false;
+}
 
 RightsStanding &standing(sqlite3_context *ctx)
 {
@@ -169,6 +193,24 @@ int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const
         if (!s.inWrite)
             return SQLITE_DENY;
         return s.mayChange ? SQLITE_OK : refuse(s);
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW:
+        // A view reads under its own name, which must not pass for one of the guard's.
+        return s.guarded && serverName(arg1) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ:
+        if (!s.guarded)
+            return SQLITE_OK;
+        if (rawPages(arg1))
+            return SQLITE_DENY;
+        // NULL wherever the statement reads it: a select list, a condition, an order, a
+        // view, a trigger or a procedure's statement learn nothing of it.
+        return secretColumn(arg1, arg2) && !rowTrigger(inner) ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_CREATE_VTABLE:
+        return s.guarded && rawPages(arg2) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        // VACUUM INTO attaches a copy of the whole database wherever it names.
+        return s.guarded ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_PRAGMA:
         // Rows of the schema itself would bypass every check.
         return s.guarded && lower(arg1) == "writable_schema" ? SQLITE_DENY : SQLITE_OK;
@@ -246,6 +288,13 @@ bool UserMayChangeRights(sqlite3 *db, qint64 user)
     return staffMay(db, user, kRightsWindowPrivilege, kAdministratorRole);
 }
 
+bool StoredPasswordIs(QString stored, const QString &given)
+{
+    while (stored.endsWith(u' '))
+        stored.chop(1);
+    return stored == given;
+}
+
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password)
 {
     sqlite3_stmt *st = nullptr;
@@ -261,12 +310,10 @@ qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password)
     sqlite3_bind_text(st, 1, c.constData(), int(c.size()), SQLITE_STATIC);
     sqlite3_bind_text(st, 2, p.constData(), int(p.size()), SQLITE_STATIC);
     while (id == 0 && sqlite3_step(st) == SQLITE_ROW) {
-        QString stored =
+        const QString stored =
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
                               sqlite3_column_bytes(st, 1));
-        while (stored.endsWith(u' '))
-            stored.chop(1);
-        if (stored == password)
+        if (StoredPasswordIs(stored, password))
             id = sqlite3_column_int64(st, 0);
     }
     sqlite3_finalize(st);

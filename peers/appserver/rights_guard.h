@@ -6,7 +6,8 @@
 // window; without it a user may change only the own account's password. Whatever path a
 // write takes (client SQL after the dialect, procedure units, statements they prepare
 // themselves, triggers), SQLite checks it: the authorizer for whole tables, schema changes
-// and trigger bodies, temporary triggers of the connection for single rows.
+// and trigger bodies, temporary triggers of the connection for single rows. No statement of
+// a client reads a stored login password: the authorizer makes every such read NULL.
 
 #include <QByteArray>
 #include <QSet>
@@ -50,11 +51,14 @@ bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error);
 // only (a client's temporary table or view of the same name is not read): whether the
 // staff row `user` (in service) has a role that grants the privilege, and the user whose
 // login these credentials are (compared as the dialect compares text, the password then
-// exactly as stored; 0: none).
+// exactly as stored; 0: none). LoginUserId reads stored passwords: the caller lets it past
+// the authorizer.
 bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege);
 // The staff row `user` (in service) has the administrator's role or a role holding the
 // rights window's privilege.
 bool UserMayChangeRights(sqlite3 *db, qint64 user);
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password);
+// A stored password is the given one: exactly, the blanks a char column pads not counted.
+bool StoredPasswordIs(QString stored, const QString &given);
 
 } // namespace qel::appserver

@@ -334,6 +334,13 @@ SqlSession::~SqlSession()
     sqlite3_close_v2(m_db);
 }
 
+void SqlSession::asServer(const std::function<void(sqlite3 *)> &work)
+{
+    const bool was = std::exchange(t_serverScript, true);
+    const auto back = qScopeGuard([was] { t_serverScript = was; });
+    work(m_db);
+}
+
 bool SqlSession::guardRights(QString *error)
 {
     t_serverScript = true;
@@ -695,6 +702,17 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
     // A refusal's row still answers the query; the transaction has been rolled back.
     m_deadlineMs = 0;
     return out;
+}
+
+SqlOutcome SqlSession::transact(const std::function<SqlOutcome()> &body, int timeoutSec)
+{
+    return guarded([&] {
+        setDeadline(timeoutSec);
+        const qel::sqldialect::WorkLimit limit(m_deadlineMs, &m_interrupted);
+        SqlOutcome out = inWriteTransaction(body, false);
+        m_deadlineMs = 0;
+        return out;
+    });
 }
 
 SqlOutcome SqlSession::exec(const QString &sql, int timeoutSec)

@@ -107,6 +107,12 @@ public:
 
     // For procedures: runs a text inside whatever transaction is open now.
     SqlOutcome run(const QString &sql);
+    // Runs body (the server's own steps, calling run() and asServer()) as one write
+    // transaction, committed when its outcome is ok.
+    SqlOutcome transact(const std::function<SqlOutcome()> &body, int timeoutSec = 0);
+    // Runs the server's own statements on this connection past the client rules (reads no
+    // client may make, stored passwords among them). No client text may run inside.
+    void asServer(const std::function<void(sqlite3 *)> &work);
     // Runs statements the way the server's schema loader needs (SQLite text, no dialect).
     bool execRaw(const QString &sql, QString *error);
 
