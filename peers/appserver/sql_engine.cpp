@@ -244,10 +244,18 @@ const QSet<QByteArray> &builtinFunctions()
         "sign", "random", "changes", "last_insert_rowid", "floor", "ceil", "ceiling", "power",
         "pow", "sqrt", "exp", "ln", "log", "log10", "log2", "mod", "pi", "row_number", "rank",
         "dense_rank", "ntile", "lag", "lead", "first_value", "last_value", "nth_value",
-        "percent_rank", "cume_dist", "pragma_table_info",
-        // SQLite's own helpers for ALTER TABLE; client text cannot call them.
-        "sqlite_rename_table", "sqlite_rename_column", "sqlite_rename_test",
-        "sqlite_rename_quotefix", "sqlite_drop_column"};
+        "percent_rank", "cume_dist", "pragma_table_info"};
+    return names;
+}
+
+// What SQLite's own statements for an ALTER TABLE call (rewriting the stored CREATE text):
+// allowed while a permitted ALTER TABLE is prepared, never for client text.
+const QSet<QByteArray> &alterFunctions()
+{
+    static const QSet<QByteArray> names = {
+        "printf", "sqlite_rename_table", "sqlite_rename_column", "sqlite_rename_test",
+        "sqlite_rename_quotefix", "sqlite_drop_column",
+    };
     return names;
 }
 
@@ -264,9 +272,19 @@ int Authorize(void *p, int action, const char *arg1, const char *arg2, const cha
         return SQLITE_OK;
     auto *s = static_cast<SqlSession *>(p);
     try {
-        if (action == SQLITE_FUNCTION)
-            return !arg2 || s->m_engine.functionAllowed(arg2) ? SQLITE_OK : SQLITE_DENY;
-        return AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
+        if (action == SQLITE_FUNCTION) {
+            if (!arg2 || s->m_engine.functionAllowed(arg2))
+                return SQLITE_OK;
+            // A column definition's expressions are not checked here: only SQLite's own
+            // statements call functions while an ALTER TABLE is prepared.
+            return s->m_alterPrepared && alterFunctions().contains(QByteArray(arg2).toLower())
+                       ? SQLITE_OK
+                       : SQLITE_DENY;
+        }
+        const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
+        if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK)
+            s->m_alterPrepared = true;
+        return rc;
     } catch (...) {
         return SQLITE_DENY; // nothing may be thrown through SQLite
     }
@@ -341,6 +359,13 @@ void SqlSession::asServer(const std::function<void(sqlite3 *)> &work)
     work(m_db);
 }
 
+int SqlSession::prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail)
+{
+    const int rc = sqlite3_prepare_v2(m_db, sql, bytes, st, tail);
+    m_alterPrepared = false;
+    return rc;
+}
+
 bool SqlSession::guardRights(QString *error)
 {
     t_serverScript = true;
@@ -393,6 +418,7 @@ SqlOutcome SqlSession::guarded(const std::function<SqlOutcome()> &work)
     // Statements the unwinding left behind would keep a read or a write open.
     while (sqlite3_stmt *st = sqlite3_next_stmt(m_db, nullptr))
         sqlite3_finalize(st);
+    m_alterPrepared = false;
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     m_deadlineMs = 0;
@@ -458,7 +484,7 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         if (prepared)
             std::swap(st, prepared);
         else
-            rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
+            rc = prepare(tail, static_cast<int>(end - tail), &st, &tail);
         if (rc != SQLITE_OK) {
             out.ok = false;
             out.error = errorText(rc);
@@ -478,6 +504,8 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         qint64 resultBytes = 0;
         RowMemory memory{m_rowBudget};
         std::unique_ptr<RecordsetFiller> records;
+        // A step prepares the statement again after another connection's schema change.
+        const auto stepped = qScopeGuard([this] { m_alterPrepared = false; });
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (meta && meta->isCondition) {
                 if (condition)
@@ -676,8 +704,7 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
         const QByteArray text = tr.statements[0].sql.toUtf8();
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
-        int rc =
-            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, &tail);
+        int rc = prepare(text.constData(), static_cast<int>(text.size()), &st, &tail);
         const bool readOnly = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st) &&
                               QByteArray(tail).trimmed().isEmpty();
         if (readOnly) {

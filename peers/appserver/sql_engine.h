@@ -147,6 +147,8 @@ private:
     SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
 
     SqlOutcome runTranslated(const DialectResult &tr);
+    // sqlite3_prepare_v2 of client text (after the dialect).
+    int prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail);
     // Runs SQLite text; with st, its hints type the columns and a condition's value
     // goes to *condition instead of rows. `prepared`, when given, is the text's only
     // statement prepared already (and finalized here).
@@ -172,6 +174,8 @@ private:
     std::atomic<bool> m_interrupted{false};
     std::function<bool(qint64)> m_rowBudget;
     RightsStanding m_rights;
+    // A permitted ALTER TABLE is being prepared (or prepared again by a step).
+    bool m_alterPrepared = false;
     friend int ProgressHandler(void *);
     friend int Authorize(void *, int, const char *, const char *, const char *, const char *);
 };

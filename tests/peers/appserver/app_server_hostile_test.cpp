@@ -236,14 +236,19 @@ TEST_F(ServerFixture, FunctionsOutsideTheAllowListAreRefused)
     }
 }
 
-TEST_F(ServerFixture, TablesAndColumnsCanBeRenamed)
+// SQLite's own statements for these call functions client text may not (printf).
+TEST_F(ServerFixture, TablesAndColumnsCanBeRenamedAndAdded)
 {
     auto c = client();
-    ASSERT_TRUE(c->exec(QStringLiteral("create table t_ren(x int)")));
-    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren rename to t_ren2")));
-    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 rename column x to y")));
-    TRecordset rs;
     QString error;
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_ren(x int)")));
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren rename to t_ren2"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 rename column x to y"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 add z varchar(10)"), &error))
+        << error.toStdString();
+    TRecordset rs;
     EXPECT_TRUE(c->open(QStringLiteral("select y from t_ren2"), rs, &error)) << error.toStdString();
 }
 

@@ -381,6 +381,8 @@ const RowsCase kRowsCases[] = {
     {"the clerk sets the administrator's password by the old one", "clerk",
      "update T_Bas_user set password = '%3' where personnelfilesid = %2 and password = '%5'",
      "select count(*) from T_Bas_user where personnelfilesid = %2 and password = '%3'", false},
+    {"the clerk adds a column to the accounts", "clerk", "alter table T_Bas_user add c_clerk int",
+     "select count(*) from pragma_table_info('T_Bas_user') where name = 'c_clerk'", false},
     {"the clerk renames the administrator's login", "clerk",
      "update T_Bas_Personnel_Files set code = 'boss' where id = %2",
      "select count(*) from T_Bas_Personnel_Files where code = 'boss'", false},
@@ -410,6 +412,9 @@ const RowsCase kRowsCases[] = {
     {"the administrator indexes the accounts", "admin",
      "create index ix_bas_user_socode on T_Bas_user(soCode)",
      "select count(*) from sqlite_master where name = 'ix_bas_user_socode'", true},
+    {"the administrator adds a column to the accounts", "admin",
+     "alter table T_Bas_user add c_admin varchar(20) not null default 'x'",
+     "select count(*) from pragma_table_info('T_Bas_user') where name = 'c_admin'", true},
 };
 
 } // namespace
