@@ -252,27 +252,23 @@ bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error)
 namespace
 {
 
-// Whether the staff row `user` (in service) has a role granting the privilege, or is of
-// `role` when one is given.
-bool staffMay(sqlite3 *db, qint64 user, qint64 privilege, std::optional<qint64> role)
+// Whether the staff row `user` (in service) has a role granting the privilege (?2), or is
+// of the role ?3 when one is bound.
+constexpr const char *kStaffMayQuery =
+    "select 1 from main.T_Bas_Personnel_Files p where p.state = 0 and p.id = ?1 and "
+    "(p.roleid = ?3 or exists (select 1 from main.T_Sys_Role_Privilege r where r.roleid = "
+    "p.roleid and r.privilegeid = ?2)) limit 1";
+
+bool stepStaffMay(sqlite3_stmt *st, qint64 user, qint64 privilege, std::optional<qint64> role)
 {
-    if (user == 0)
-        return false;
-    sqlite3_stmt *st = nullptr;
-    bool may = false;
-    if (sqlite3_prepare_v2(db,
-                           "select 1 from main.T_Bas_Personnel_Files p where p.state = 0 and "
-                           "p.id = ?1 and (p.roleid = ?3 or exists (select 1 from "
-                           "main.T_Sys_Role_Privilege r where r.roleid = p.roleid and "
-                           "r.privilegeid = ?2)) limit 1",
-                           -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, user);
-        sqlite3_bind_int64(st, 2, privilege);
-        if (role)
-            sqlite3_bind_int64(st, 3, *role); // else NULL: no role matches
-        may = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
+    sqlite3_bind_int64(st, 1, user);
+    sqlite3_bind_int64(st, 2, privilege);
+    if (role)
+        sqlite3_bind_int64(st, 3, *role);
+    else
+        sqlite3_bind_null(st, 3); // no role matches
+    const bool may = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_reset(st);
     return may;
 }
 
@@ -280,12 +276,31 @@ bool staffMay(sqlite3 *db, qint64 user, qint64 privilege, std::optional<qint64> 
 
 bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege)
 {
-    return staffMay(db, user, privilege, std::nullopt);
+    if (user == 0)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    const bool may = sqlite3_prepare_v2(db, kStaffMayQuery, -1, &st, nullptr) == SQLITE_OK &&
+                     stepStaffMay(st, user, privilege, std::nullopt);
+    sqlite3_finalize(st);
+    return may;
 }
 
-bool UserMayChangeRights(sqlite3 *db, qint64 user)
+bool RightsCheck::mayChangeRights(sqlite3 *db, qint64 user)
 {
-    return staffMay(db, user, kRightsWindowPrivilege, kAdministratorRole);
+    if (user == 0)
+        return false;
+    // A database without the tables yet is asked again next time.
+    if (!m_st && sqlite3_prepare_v2(db, kStaffMayQuery, -1, &m_st, nullptr) != SQLITE_OK) {
+        clear();
+        return false;
+    }
+    return stepStaffMay(m_st, user, kRightsWindowPrivilege, kAdministratorRole);
+}
+
+void RightsCheck::clear()
+{
+    sqlite3_finalize(m_st);
+    m_st = nullptr;
 }
 
 bool StoredPasswordIs(QString stored, const QString &given)

@@ -349,6 +349,7 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
 
 SqlSession::~SqlSession()
 {
+    m_rightsCheck.clear();
     sqlite3_close_v2(m_db);
 }
 
@@ -418,6 +419,7 @@ SqlOutcome SqlSession::guarded(const std::function<SqlOutcome()> &work)
     // Statements the unwinding left behind would keep a read or a write open.
     while (sqlite3_stmt *st = sqlite3_next_stmt(m_db, nullptr))
         sqlite3_finalize(st);
+    m_rightsCheck.forget();
     m_alterPrepared = false;
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
@@ -672,7 +674,7 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
     // Read once, before anything this transaction writes: a user who gives up the privilege
     // in it keeps it to the end (the rights window saves its own role that way).
     if (m_rights.guarded)
-        m_rights.mayChange = UserMayChangeRights(m_db, m_rights.user);
+        m_rights.mayChange = m_rightsCheck.mayChangeRights(m_db, m_rights.user);
     m_rights.inWrite = true;
     const auto written = qScopeGuard([this] { m_rights.inWrite = false; });
     SqlOutcome out = body();

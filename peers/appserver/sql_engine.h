@@ -174,6 +174,7 @@ private:
     std::atomic<bool> m_interrupted{false};
     std::function<bool(qint64)> m_rowBudget;
     RightsStanding m_rights;
+    RightsCheck m_rightsCheck;
     // A permitted ALTER TABLE is being prepared (or prepared again by a step).
     bool m_alterPrepared = false;
     friend int ProgressHandler(void *);
