@@ -154,6 +154,8 @@ bool tableExists(sqlite3 *db, const char *table)
 int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const char *arg2,
                           const char *inner)
 {
+    if (action == SQLITE_CREATE_INDEX || action == SQLITE_CREATE_TEMP_INDEX)
+        s.defining = s.guarded;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -202,9 +204,12 @@ int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const
             return SQLITE_OK;
         if (rawPages(arg1))
             return SQLITE_DENY;
+        if (!secretColumn(arg1, arg2) || rowTrigger(inner))
+            return SQLITE_OK;
         // NULL wherever the statement reads it: a select list, a condition, an order, a
-        // view, a trigger or a procedure's statement learn nothing of it.
-        return secretColumn(arg1, arg2) && !rowTrigger(inner) ? SQLITE_IGNORE : SQLITE_OK;
+        // view, a trigger or a procedure's statement learn nothing of it. An index would
+        // keep the real value in its expression or condition.
+        return s.defining ? SQLITE_DENY : SQLITE_IGNORE;
     case SQLITE_CREATE_VTABLE:
         return s.guarded && rawPages(arg2) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_ATTACH:

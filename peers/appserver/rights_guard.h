@@ -32,6 +32,9 @@ struct RightsStanding {
     bool mayChange = true;      // the logged-in user may change rights (RightsCheck)
     qint64 user = 0;            // the user logged in on the connection, 0: none
     bool refused = false;       // a statement was refused for the rights since the last look
+    // A CREATE INDEX is being prepared: SQLite keeps its expressions and runs them later
+    // without asking the authorizer (the caller clears it after each prepare).
+    bool defining = false;
     QSet<QByteArray> unguarded; // lower-case tables without their row triggers
 };
 

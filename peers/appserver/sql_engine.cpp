@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QScopeGuard>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -259,6 +260,37 @@ const QSet<QByteArray> &alterFunctions()
     return names;
 }
 
+// Whether the ALTER TABLE at the start of sql adds a column holding an expression (a CHECK,
+// a generated column): SQLite keeps it and runs it later without asking the authorizer, so
+// it could call any function or read any column of its table.
+bool addsKeptExpression(const char *sql, int bytes)
+{
+    QList<QByteArray> words;
+    QByteArray word;
+    const auto endWord = [&] {
+        if (!word.isEmpty())
+            words << word.toLower();
+        word.clear();
+    };
+    for (int i = 0; sql && i < bytes && sql[i] != ';'; ++i) {
+        const char c = sql[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += c;
+            continue;
+        }
+        endWord();
+        // Texts and quoted names are skipped whole.
+        const char close = c == '\'' ? '\'' : c == '"' ? '"' : c == '[' ? ']' : c == '`' ? '`' : 0;
+        if (close)
+            while (++i < bytes && sql[i] != close) {
+            }
+    }
+    endWord();
+    if (words.size() < 3 || words[0] != "alter" || words[1] != "table" || !words.contains("add"))
+        return false;
+    return words.contains("check") || words.contains("as") || words.contains("generated");
+}
+
 // Set while the server runs its own schema text (execRaw): SQLite's ALTER TABLE calls
 // functions (printf) that client text may not.
 thread_local bool t_serverScript = false;
@@ -282,8 +314,11 @@ int Authorize(void *p, int action, const char *arg1, const char *arg2, const cha
                        : SQLITE_DENY;
         }
         const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
-        if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK)
+        if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK) {
+            if (s->m_rights.guarded && addsKeptExpression(s->m_preparing, s->m_preparingBytes))
+                return SQLITE_DENY;
             s->m_alterPrepared = true;
+        }
         return rc;
     } catch (...) {
         return SQLITE_DENY; // nothing may be thrown through SQLite
@@ -362,8 +397,12 @@ void SqlSession::asServer(const std::function<void(sqlite3 *)> &work)
 
 int SqlSession::prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail)
 {
+    m_preparing = sql;
+    m_preparingBytes = bytes;
     const int rc = sqlite3_prepare_v2(m_db, sql, bytes, st, tail);
+    m_preparing = nullptr;
     m_alterPrepared = false;
+    m_rights.defining = false;
     return rc;
 }
 
@@ -420,7 +459,9 @@ SqlOutcome SqlSession::guarded(const std::function<SqlOutcome()> &work)
     while (sqlite3_stmt *st = sqlite3_next_stmt(m_db, nullptr))
         sqlite3_finalize(st);
     m_rightsCheck.forget();
+    m_preparing = nullptr;
     m_alterPrepared = false;
+    m_rights.defining = false;
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     m_deadlineMs = 0;
@@ -507,7 +548,10 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         RowMemory memory{m_rowBudget};
         std::unique_ptr<RecordsetFiller> records;
         // A step prepares the statement again after another connection's schema change.
-        const auto stepped = qScopeGuard([this] { m_alterPrepared = false; });
+        const auto stepped = qScopeGuard([this] {
+            m_alterPrepared = false;
+            m_rights.defining = false;
+        });
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (meta && meta->isCondition) {
                 if (condition)

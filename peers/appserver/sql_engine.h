@@ -177,6 +177,9 @@ private:
     RightsCheck m_rightsCheck;
     // A permitted ALTER TABLE is being prepared (or prepared again by a step).
     bool m_alterPrepared = false;
+    // The client text prepare() is preparing.
+    const char *m_preparing = nullptr;
+    int m_preparingBytes = 0;
     friend int ProgressHandler(void *);
     friend int Authorize(void *, int, const char *, const char *, const char *, const char *);
 };

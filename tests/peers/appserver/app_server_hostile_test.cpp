@@ -234,6 +234,15 @@ TEST_F(ServerFixture, FunctionsOutsideTheAllowListAreRefused)
         EXPECT_EQ(c->open(QString::fromLatin1(k.sql), rs, &error), k.ok)
             << k.sql << ": " << error.toStdString();
     }
+    // A column added later keeps its expression, which SQLite then runs unchecked.
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_fn(a int)")));
+    for (const char *sql : {"alter table t_fn add b int check (length(zeroblob(a)) >= 0)",
+                            "alter table t_fn add b as (zeroblob(a))"}) {
+        QString error;
+        EXPECT_FALSE(c->exec(QString::fromLatin1(sql), &error)) << sql;
+        EXPECT_EQ(error, QStringLiteral("not authorized")) << sql;
+    }
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_fn add b varchar(20) default 'as check'")));
 }
 
 // SQLite's own statements for these call functions client text may not (printf).

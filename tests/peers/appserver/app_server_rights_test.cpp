@@ -604,6 +604,12 @@ const ReadCase kReadCases[] = {
      "personnelfilesid = %A) where rowid = new.rowid; end;",
      "insert into t_tprobe%U(x) values ('')", false, "select x from t_tprobe%U"},
     {"a procedure", "", "", false, "exec p_test_read %A"},
+    // Kept expressions that SQLite runs later without asking: refused when they are made.
+    {"a generated column of the accounts", "", "alter table T_Bas_user add leak%U as (password)",
+     true, "select leak%U from T_Bas_user where personnelfilesid = %A"},
+    {"an index on the password", "",
+     "create unique index ux_probe%U on T_Bas_user(state) where password like 'pbkdf2$%'", true,
+     "select count(*) from sqlite_master where name = 'ux_probe%U' and '%P' <> ''"},
 };
 
 // Runs SQLite text on the server's database file, as a site's own schema script would.
