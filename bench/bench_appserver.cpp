@@ -1,8 +1,11 @@
 // The stand-in server on loopback: 1-row query rate and 99th-percentile latency at 1, 8
 // and 50 concurrent clients (also while broadcasts go out and 5 clients sit stalled, and
-// while 8 clients trickle announced bodies, against the same run without them), and a 1,000-row
+// while 8 clients trickle announced bodies, against the same run without them), a 1,000-row
 // query through the server (decoded into a recordset) against the same query straight on SQLite in
-// this process.
+// this process, and a 1-row insert with the rights guard's check of each write transaction
+// against the same insert without it.
+#include "core/session/password_digest.h"
+#include "core/session/qel_param.h"
 #include "core/transport/byte_device.h"
 #include "core/transport/mess_head.h"
 #include "core/transport/sql_request.h"
@@ -13,6 +16,7 @@
 #include "peers/appserver/sql_engine.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -56,14 +60,13 @@ public:
     // One OpenSQL round trip; answers the reply body (ADTG). Broadcasts are skipped.
     bool open(const QString &sql, QByteArray &body)
     {
-        TSqlRequestFrame f = MakeOpenSqlRequest(QStringLiteral("bench"), sql, 30);
-        if (m_writer.write(*m_dev, f.head, &f.body) <= 0)
-            return false;
-        for (;;) {
-            const int r = read(body);
-            if (r < 0 || m_lastType == mtOpenSQL)
-                return r == 1;
-        }
+        return roundTrip(MakeOpenSqlRequest(QStringLiteral("bench"), sql, 30), body);
+    }
+    // One ExecSQL round trip.
+    bool exec(const QString &sql)
+    {
+        QByteArray body;
+        return roundTrip(MakeExecSqlRequest(QStringLiteral("bench"), sql), body);
     }
     void broadcast(const QByteArray &text)
     {
@@ -74,6 +77,17 @@ public:
     }
 
 private:
+    bool roundTrip(TSqlRequestFrame f, QByteArray &body)
+    {
+        if (m_writer.write(*m_dev, f.head, &f.body) <= 0)
+            return false;
+        for (;;) {
+            const int r = read(body);
+            if (r < 0 || m_lastType == f.head.MessType)
+                return r == 1;
+        }
+    }
+
     int read(QByteArray &body)
     {
         TQelMess mess;
@@ -376,6 +390,101 @@ void BM_ThousandRowsDirectSqlite(benchmark::State &state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_ThousandRowsDirectSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A database with the rights and login tables the guard reads, a clerk whose role holds 50
+// privileges (not the rights window's), and the table the inserts go to.
+struct GuardedDatabase {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("guard.db"));
+    GuardedDatabase()
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        QByteArray sql =
+            "create table T_Bas_Dept(id bigint primary key, name nvarchar(50));"
+            "create table T_Bas_Personnel_Files(id bigint primary key, code varchar(20) not null "
+            "unique, name nvarchar(50) not null, roleid bigint, deptid bigint, state int not "
+            "null default 0);"
+            "create table T_Bas_user(id integer primary key, personnelfilesid bigint not null, "
+            "password varchar(100) not null default '', state int not null default 0);"
+            "create table T_Sys_Role(id bigint primary key, name nvarchar(50));"
+            "create table T_Sys_Role_Privilege(roleid bigint, privilegeid bigint);"
+            "create unique index ux_sys_role_privilege on T_Sys_Role_Privilege(roleid, "
+            "privilegeid);"
+            "create view v_sys_User as select p.id, p.code, p.name, u.password, p.roleid, "
+            "cast(p.deptid as varchar(20)) as deptid, d.name as deptname from "
+            "T_Bas_Personnel_Files p join T_Bas_user u on u.personnelfilesid = p.id left join "
+            "T_Bas_Dept d on d.id = p.deptid where p.state = 0 and u.state = 0;"
+            "create table t_ins(id integer primary key, v int);"
+            "insert into T_Bas_Personnel_Files values (2, 'clerk', 'clerk', 2, 1, 0);"
+            "insert into T_Bas_user(personnelfilesid, password) values (2, '" +
+            PasswordDigest(QStringLiteral("clerk"), QStringLiteral("clerk123")).toUtf8() + "');";
+        for (int i = 0; i < 50; ++i)
+            sql += "insert into T_Sys_Role_Privilege values (2, " +
+                   QByteArray::number(80100000 + i) + ");";
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+// The same 1-row insert, alternately with and without the rights guard's check at the start
+// of its write transaction: round trips of a logged-in client (the check reads the user's
+// role) and of one that never logged in (no user to read), and in this process a session of a
+// logged-in user against one without the guard. ratio = with / without, from medians.
+void BM_OneRowInsertGuard(benchmark::State &state)
+{
+    static GuardedDatabase data;
+    QelAppServerOptions o;
+    o.port = 0;
+    o.dbPath = data.path;
+    o.applyDemo = false;
+    o.logLevel = ServerLogLevel::Error;
+    QelAppServer guarded(o);
+    guarded.start();
+    Client user(guarded.port()), nobody(guarded.port());
+    QByteArray body;
+    user.open(TqelParam::LoginQueryText(
+                  QStringLiteral("clerk"),
+                  PasswordDigest(QStringLiteral("clerk"), QStringLiteral("clerk123"))),
+              body);
+
+    SqlEngine engine(data.path, MakeSqlServerDialect(), std::make_shared<ProcedureRegistry>());
+    QString err;
+    auto checked = engine.openSession(&err);
+    checked->guardRights(&err);
+    checked->setRightsUser(2);
+    auto plain = engine.openSession(&err);
+
+    const QString insert = QStringLiteral("insert into t_ins(v) values (1)");
+    const std::function<bool()> runs[] = {
+        [&] { return user.exec(insert); },
+        [&] { return nobody.exec(insert); },
+        [&] { return checked->exec(insert).ok; },
+        [&] { return plain->exec(insert).ok; },
+    };
+    std::vector<double> lat[4];
+    for (auto _ : state) {
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 200; ++i) {
+                const auto a = std::chrono::steady_clock::now();
+                if (!runs[k]())
+                    state.SkipWithError("an insert failed");
+                lat[k].push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a)
+                        .count());
+            }
+    }
+    for (auto &l : lat)
+        std::sort(l.begin(), l.end());
+    state.counters["insert_us"] = percentile(lat[0], 50);
+    state.counters["insert_no_user_us"] = percentile(lat[1], 50);
+    state.counters["round_trip_ratio"] = percentile(lat[0], 50) / percentile(lat[1], 50);
+    state.counters["session_us"] = percentile(lat[2], 50);
+    state.counters["session_unguarded_us"] = percentile(lat[3], 50);
+    state.counters["session_ratio"] = percentile(lat[2], 50) / percentile(lat[3], 50);
+    guarded.stop();
+}
+BENCHMARK(BM_OneRowInsertGuard)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

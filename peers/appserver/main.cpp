@@ -51,7 +51,7 @@ int main(int argc, char **argv)
                                 QStringLiteral("file"), defaultDb);
     const QCommandLineOption files(QStringLiteral("files"),
                                    QStringLiteral("Files folder (default: \"files\" beside the "
-                                                  "database)."),
+                                                  "database); it may not hold the database."),
                                    QStringLiteral("folder"));
     const QCommandLineOption logLevel(QStringLiteral("log-level"),
                                       QStringLiteral("error, info or debug (default info)."),

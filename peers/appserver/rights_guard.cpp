@@ -32,6 +32,21 @@ QByteArray lower(const char *name)
     return name ? QByteArray(name).toLower() : QByteArray();
 }
 
+// Columns holding a login password or its digest (the staff rows held them before the
+// accounts did). What a client sends at login is the stored value itself, so whoever reads
+// one logs in as its user.
+bool secretColumn(const char *table, const char *column)
+{
+    static const QSet<QByteArray> tables = {"t_bas_user", "v_sys_user", "t_bas_personnel_files"};
+    return column && qstricmp(column, "password") == 0 && tables.contains(lower(table));
+}
+
+// Virtual tables that show the database's pages as they are, stored passwords included.
+bool rawPages(const char *table)
+{
+    return table && (qstricmp(table, "sqlite_dbpage") == 0 || qstricmp(table, "dbstat") == 0);
+}
+
 // The server's own triggers and the guard's are named so; clients may not make or drop one.
 bool serverName(const char *name)
 {
@@ -77,6 +92,15 @@ constexpr RowTrigger kRowTriggers[] = {
      "new.state is not old.state or (new.password is not old.password and "
      "old.personnelfilesid is not qel_rights_user()))"},
 };
+
+// The guard's own triggers compare the stored password of the row they check.
+bool rowTrigger(const char *name)
+{
+    for (const RowTrigger &t : kRowTriggers)
+        if (name && qstricmp(name, t.name) == 0)
+            return true;
+    return false;
+}
 
 RightsStanding &standing(sqlite3_context *ctx)
 {
@@ -130,6 +154,8 @@ bool tableExists(sqlite3 *db, const char *table)
 int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const char *arg2,
                           const char *inner)
 {
+    if (action == SQLITE_CREATE_INDEX || action == SQLITE_CREATE_TEMP_INDEX)
+        s.defining = s.guarded;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -169,6 +195,27 @@ int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const
         if (!s.inWrite)
             return SQLITE_DENY;
         return s.mayChange ? SQLITE_OK : refuse(s);
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW:
+        // A view reads under its own name, which must not pass for one of the guard's.
+        return s.guarded && serverName(arg1) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ:
+        if (!s.guarded)
+            return SQLITE_OK;
+        if (rawPages(arg1))
+            return SQLITE_DENY;
+        if (!secretColumn(arg1, arg2) || rowTrigger(inner))
+            return SQLITE_OK;
+        // NULL wherever the statement reads it: a select list, a condition, an order, a
+        // view, a trigger or a procedure's statement learn nothing of it. An index would
+        // keep the real value in its expression or condition.
+        return s.defining ? SQLITE_DENY : SQLITE_IGNORE;
+    case SQLITE_CREATE_VTABLE:
+        return s.guarded && rawPages(arg2) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        // VACUUM INTO attaches a copy of the whole database wherever it names.
+        return s.guarded ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_PRAGMA:
         // Rows of the schema itself would bypass every check.
         return s.guarded && lower(arg1) == "writable_schema" ? SQLITE_DENY : SQLITE_OK;
@@ -210,27 +257,23 @@ bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error)
 namespace
 {
 
-// Whether the staff row `user` (in service) has a role granting the privilege, or is of
-// `role` when one is given.
-bool staffMay(sqlite3 *db, qint64 user, qint64 privilege, std::optional<qint64> role)
+// Whether the staff row `user` (in service) has a role granting the privilege (?2), or is
+// of the role ?3 when one is bound.
+constexpr const char *kStaffMayQuery =
+    "select 1 from main.T_Bas_Personnel_Files p where p.state = 0 and p.id = ?1 and "
+    "(p.roleid = ?3 or exists (select 1 from main.T_Sys_Role_Privilege r where r.roleid = "
+    "p.roleid and r.privilegeid = ?2)) limit 1";
+
+bool stepStaffMay(sqlite3_stmt *st, qint64 user, qint64 privilege, std::optional<qint64> role)
 {
-    if (user == 0)
-        return false;
-    sqlite3_stmt *st = nullptr;
-    bool may = false;
-    if (sqlite3_prepare_v2(db,
-                           "select 1 from main.T_Bas_Personnel_Files p where p.state = 0 and "
-                           "p.id = ?1 and (p.roleid = ?3 or exists (select 1 from "
-                           "main.T_Sys_Role_Privilege r where r.roleid = p.roleid and "
-                           "r.privilegeid = ?2)) limit 1",
-                           -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, user);
-        sqlite3_bind_int64(st, 2, privilege);
-        if (role)
-            sqlite3_bind_int64(st, 3, *role); // else NULL: no role matches
-        may = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
+    sqlite3_bind_int64(st, 1, user);
+    sqlite3_bind_int64(st, 2, privilege);
+    if (role)
+        sqlite3_bind_int64(st, 3, *role);
+    else
+        sqlite3_bind_null(st, 3); // no role matches
+    const bool may = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_reset(st);
     return may;
 }
 
@@ -238,12 +281,38 @@ bool staffMay(sqlite3 *db, qint64 user, qint64 privilege, std::optional<qint64> 
 
 bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege)
 {
-    return staffMay(db, user, privilege, std::nullopt);
+    if (user == 0)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    const bool may = sqlite3_prepare_v2(db, kStaffMayQuery, -1, &st, nullptr) == SQLITE_OK &&
+                     stepStaffMay(st, user, privilege, std::nullopt);
+    sqlite3_finalize(st);
+    return may;
 }
 
-bool UserMayChangeRights(sqlite3 *db, qint64 user)
+bool RightsCheck::mayChangeRights(sqlite3 *db, qint64 user)
 {
-    return staffMay(db, user, kRightsWindowPrivilege, kAdministratorRole);
+    if (user == 0)
+        return false;
+    // A database without the tables yet is asked again next time.
+    if (!m_st && sqlite3_prepare_v2(db, kStaffMayQuery, -1, &m_st, nullptr) != SQLITE_OK) {
+        clear();
+        return false;
+    }
+    return stepStaffMay(m_st, user, kRightsWindowPrivilege, kAdministratorRole);
+}
+
+void RightsCheck::clear()
+{
+    sqlite3_finalize(m_st);
+    m_st = nullptr;
+}
+
+bool StoredPasswordIs(QString stored, const QString &given)
+{
+    while (stored.endsWith(u' '))
+        stored.chop(1);
+    return stored == given;
 }
 
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password)
@@ -261,12 +330,10 @@ qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password)
     sqlite3_bind_text(st, 1, c.constData(), int(c.size()), SQLITE_STATIC);
     sqlite3_bind_text(st, 2, p.constData(), int(p.size()), SQLITE_STATIC);
     while (id == 0 && sqlite3_step(st) == SQLITE_ROW) {
-        QString stored =
+        const QString stored =
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
                               sqlite3_column_bytes(st, 1));
-        while (stored.endsWith(u' '))
-            stored.chop(1);
-        if (stored == password)
+        if (StoredPasswordIs(stored, password))
             id = sqlite3_column_int64(st, 0);
     }
     sqlite3_finalize(st);

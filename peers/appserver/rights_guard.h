@@ -6,13 +6,15 @@
 // window; without it a user may change only the own account's password. Whatever path a
 // write takes (client SQL after the dialect, procedure units, statements they prepare
 // themselves, triggers), SQLite checks it: the authorizer for whole tables, schema changes
-// and trigger bodies, temporary triggers of the connection for single rows.
+// and trigger bodies, temporary triggers of the connection for single rows. No statement of
+// a client reads a stored login password: the authorizer makes every such read NULL.
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qel::appserver
 {
@@ -27,9 +29,12 @@ constexpr qint64 kAdministratorRole = 1;
 struct RightsStanding {
     bool guarded = false;       // a client's connection (the server's own sessions are not)
     bool inWrite = false;       // inside a write transaction, where `mayChange` has been read
-    bool mayChange = true;      // the logged-in user may change rights (UserMayChangeRights)
+    bool mayChange = true;      // the logged-in user may change rights (RightsCheck)
     qint64 user = 0;            // the user logged in on the connection, 0: none
     bool refused = false;       // a statement was refused for the rights since the last look
+    // A CREATE INDEX is being prepared: SQLite keeps its expressions and runs them later
+    // without asking the authorizer (the caller clears it after each prepare).
+    bool defining = false;
     QSet<QByteArray> unguarded; // lower-case tables without their row triggers
 };
 
@@ -50,11 +55,32 @@ bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error);
 // only (a client's temporary table or view of the same name is not read): whether the
 // staff row `user` (in service) has a role that grants the privilege, and the user whose
 // login these credentials are (compared as the dialect compares text, the password then
-// exactly as stored; 0: none).
+// exactly as stored; 0: none). LoginUserId reads stored passwords: the caller lets it past
+// the authorizer.
 bool UserHoldsPrivilege(sqlite3 *db, qint64 user, qint64 privilege);
-// The staff row `user` (in service) has the administrator's role or a role holding the
-// rights window's privilege.
-bool UserMayChangeRights(sqlite3 *db, qint64 user);
 qint64 LoginUserId(sqlite3 *db, const QString &code, const QString &password);
+// A stored password is the given one: exactly, the blanks a char column pads not counted.
+bool StoredPasswordIs(QString stored, const QString &given);
+
+// The check at the start of each write transaction: the staff row `user` (in service) has
+// the administrator's role or a role holding the rights window's privilege. The statement
+// is prepared once per connection and kept, as the check runs before every write.
+class RightsCheck
+{
+public:
+    RightsCheck() = default;
+    RightsCheck(const RightsCheck &) = delete;
+    RightsCheck &operator=(const RightsCheck &) = delete;
+    ~RightsCheck() { clear(); }
+
+    bool mayChangeRights(sqlite3 *db, qint64 user);
+    // Finalizes the statement (before the connection closes).
+    void clear();
+    // The statement was finalized with the connection's others.
+    void forget() { m_st = nullptr; }
+
+private:
+    sqlite3_stmt *m_st = nullptr;
+};
 
 } // namespace qel::appserver

@@ -3,6 +3,7 @@
 #include "core/transport/file_transfer.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/sql_request.h"
+#include "peers/appserver/password_statements.h"
 #include "peers/appserver/recordset_reply.h"
 #include "peers/appserver/server_core.h"
 #include "platform/vcl/ansi_codec.h"
@@ -741,9 +742,15 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
     QString memo, sql, err;
     if (!takeSql(h, body, memo, sql))
         return;
-    SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds,
-                               RowForm::Recordset);
-    noteLogin(sql);
+    const int timeout = h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds;
+    SqlOutcome r;
+    if (std::optional<PasswordQueryAnswer> a = AnswerPasswordQuery(*m_sql, sql, timeout)) {
+        r = std::move(a->outcome);
+        if (a->loginUser)
+            noteLogin(*a->loginUser);
+    } else {
+        r = m_sql->open(sql, timeout, RowForm::Recordset);
+    }
     if (answeredRightsRefusal(r, h, mtOpenSQL))
         return;
     if (r.rows || r.records) {
@@ -811,7 +818,9 @@ void ServerConnection::replyExec(const TQelMessHead &h, const QByteArray &body)
     QString memo, sql, err;
     if (!takeSql(h, body, memo, sql))
         return;
-    SqlOutcome r = m_sql->exec(sql, m_core.options.sqlTimeoutSeconds);
+    const int timeout = m_core.options.sqlTimeoutSeconds;
+    std::optional<SqlOutcome> changed = AnswerPasswordChange(*m_sql, sql, timeout);
+    SqlOutcome r = changed ? std::move(*changed) : m_sql->exec(sql, timeout);
     if (answeredRightsRefusal(r, h, mtExecSQL))
         return;
     if (!r.ok)
@@ -1203,24 +1212,8 @@ bool ServerConnection::mayBroadcast(const TQelMessHead &h, const QString &body)
     return !IsBroadcastCommand(body) || permits(GuardedRequest::BroadcastCommand, h, mtError);
 }
 
-void ServerConnection::noteLogin(const QString &sql)
+void ServerConnection::noteLogin(qint64 id)
 {
-    // The session's login query: a select from v_sys_User that ends in the code and the
-    // password. Its credentials are checked again here on their own, so the user recorded
-    // is the one they name whatever else the text selects; a failed try keeps the last.
-    if (sql.size() > 4096 || !sql.contains(QLatin1String("v_sys_User"), Qt::CaseInsensitive))
-        return;
-    static const QRegularExpression login(
-        QStringLiteral(R"(^\s*select\s.*\sfrom\s+v_sys_User\s+where\s+code\s*=\s*'((?:[^']|'')*)')"
-                       R"(\s+and\s+password\s*=\s*'((?:[^']|'')*)'\s*$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = login.match(sql);
-    if (!m.hasMatch())
-        return;
-    QString code = m.captured(1), password = m.captured(2);
-    code.replace(QStringLiteral("''"), QStringLiteral("'"));
-    password.replace(QStringLiteral("''"), QStringLiteral("'"));
-    const qint64 id = LoginUserId(m_sql->handle(), code, password);
     if (id == 0)
         return;
     m_sql->setRightsUser(id);

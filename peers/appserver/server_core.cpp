@@ -161,6 +161,14 @@ bool ServerCore::openDatabase()
         error = QStringLiteral("无法创建目录：%1").arg(QFileInfo(options.dbPath).path());
         return false;
     }
+    // Any client may fetch what the files folder holds: the database (and its journal) with
+    // every stored record and password must lie outside it.
+    const QString dbDir = QFileInfo(QFileInfo(options.dbPath).path()).canonicalFilePath();
+    const QString filesRoot = QFileInfo(options.filesDir).canonicalFilePath();
+    if (dbDir == filesRoot || dbDir.startsWith(filesRoot + QLatin1Char('/'))) {
+        error = QStringLiteral("数据库文件不能位于文件目录中：%1").arg(options.dbPath);
+        return false;
+    }
     // A fresh demo database is copied from the cache when one was built from the same files.
     QString demoCache;
     bool fromCache = false;

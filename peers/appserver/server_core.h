@@ -203,8 +203,8 @@ private:
     // the frame's share, which post() takes over.
     bool packRows(const TQelMessHead &h, SqlOutcome &r, QByteArray &frame, qint64 &frameReserved,
                   QString *error);
-    // Records the user a login query names when its code and password match a user.
-    void noteLogin(const QString &sql);
+    // Records the user a login query's credentials name (0: none, the last one stays).
+    void noteLogin(qint64 user);
     // A reported "LoginName" may name no user but the one logged in on this connection.
     bool loginNameAllowed(const QString &loginName);
 

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QScopeGuard>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -244,11 +245,50 @@ const QSet<QByteArray> &builtinFunctions()
         "sign", "random", "changes", "last_insert_rowid", "floor", "ceil", "ceiling", "power",
         "pow", "sqrt", "exp", "ln", "log", "log10", "log2", "mod", "pi", "row_number", "rank",
         "dense_rank", "ntile", "lag", "lead", "first_value", "last_value", "nth_value",
-        "percent_rank", "cume_dist", "pragma_table_info",
-        // SQLite's own helpers for ALTER TABLE; client text cannot call them.
-        "sqlite_rename_table", "sqlite_rename_column", "sqlite_rename_test",
-        "sqlite_rename_quotefix", "sqlite_drop_column"};
+        "percent_rank", "cume_dist", "pragma_table_info"};
     return names;
+}
+
+// What SQLite's own statements for an ALTER TABLE call (rewriting the stored CREATE text):
+// allowed while a permitted ALTER TABLE is prepared, never for client text.
+const QSet<QByteArray> &alterFunctions()
+{
+    static const QSet<QByteArray> names = {
+        "printf", "sqlite_rename_table", "sqlite_rename_column", "sqlite_rename_test",
+        "sqlite_rename_quotefix", "sqlite_drop_column",
+    };
+    return names;
+}
+
+// Whether the ALTER TABLE at the start of sql adds a column holding an expression (a CHECK,
+// a generated column): SQLite keeps it and runs it later without asking the authorizer, so
+// it could call any function or read any column of its table.
+bool addsKeptExpression(const char *sql, int bytes)
+{
+    QList<QByteArray> words;
+    QByteArray word;
+    const auto endWord = [&] {
+        if (!word.isEmpty())
+            words << word.toLower();
+        word.clear();
+    };
+    for (int i = 0; sql && i < bytes && sql[i] != ';'; ++i) {
+        const char c = sql[i];
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += c;
+            continue;
+        }
+        endWord();
+        // Texts and quoted names are skipped whole.
+        const char close = c == '\'' ? '\'' : c == '"' ? '"' : c == '[' ? ']' : c == '`' ? '`' : 0;
+        if (close)
+            while (++i < bytes && sql[i] != close) {
+            }
+    }
+    endWord();
+    if (words.size() < 3 || words[0] != "alter" || words[1] != "table" || !words.contains("add"))
+        return false;
+    return words.contains("check") || words.contains("as") || words.contains("generated");
 }
 
 // Set while the server runs its own schema text (execRaw): SQLite's ALTER TABLE calls
@@ -264,9 +304,22 @@ int Authorize(void *p, int action, const char *arg1, const char *arg2, const cha
         return SQLITE_OK;
     auto *s = static_cast<SqlSession *>(p);
     try {
-        if (action == SQLITE_FUNCTION)
-            return !arg2 || s->m_engine.functionAllowed(arg2) ? SQLITE_OK : SQLITE_DENY;
-        return AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
+        if (action == SQLITE_FUNCTION) {
+            if (!arg2 || s->m_engine.functionAllowed(arg2))
+                return SQLITE_OK;
+            // A column definition's expressions are not checked here: only SQLite's own
+            // statements call functions while an ALTER TABLE is prepared.
+            return s->m_alterPrepared && alterFunctions().contains(QByteArray(arg2).toLower())
+                       ? SQLITE_OK
+                       : SQLITE_DENY;
+        }
+        const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
+        if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK) {
+            if (s->m_rights.guarded && addsKeptExpression(s->m_preparing, s->m_preparingBytes))
+                return SQLITE_DENY;
+            s->m_alterPrepared = true;
+        }
+        return rc;
     } catch (...) {
         return SQLITE_DENY; // nothing may be thrown through SQLite
     }
@@ -331,7 +384,26 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
 
 SqlSession::~SqlSession()
 {
+    m_rightsCheck.clear();
     sqlite3_close_v2(m_db);
+}
+
+void SqlSession::asServer(const std::function<void(sqlite3 *)> &work)
+{
+    const bool was = std::exchange(t_serverScript, true);
+    const auto back = qScopeGuard([was] { t_serverScript = was; });
+    work(m_db);
+}
+
+int SqlSession::prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail)
+{
+    m_preparing = sql;
+    m_preparingBytes = bytes;
+    const int rc = sqlite3_prepare_v2(m_db, sql, bytes, st, tail);
+    m_preparing = nullptr;
+    m_alterPrepared = false;
+    m_rights.defining = false;
+    return rc;
 }
 
 bool SqlSession::guardRights(QString *error)
@@ -386,6 +458,10 @@ SqlOutcome SqlSession::guarded(const std::function<SqlOutcome()> &work)
     // Statements the unwinding left behind would keep a read or a write open.
     while (sqlite3_stmt *st = sqlite3_next_stmt(m_db, nullptr))
         sqlite3_finalize(st);
+    m_rightsCheck.forget();
+    m_preparing = nullptr;
+    m_alterPrepared = false;
+    m_rights.defining = false;
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     m_deadlineMs = 0;
@@ -451,7 +527,7 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         if (prepared)
             std::swap(st, prepared);
         else
-            rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
+            rc = prepare(tail, static_cast<int>(end - tail), &st, &tail);
         if (rc != SQLITE_OK) {
             out.ok = false;
             out.error = errorText(rc);
@@ -471,6 +547,11 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         qint64 resultBytes = 0;
         RowMemory memory{m_rowBudget};
         std::unique_ptr<RecordsetFiller> records;
+        // A step prepares the statement again after another connection's schema change.
+        const auto stepped = qScopeGuard([this] {
+            m_alterPrepared = false;
+            m_rights.defining = false;
+        });
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (meta && meta->isCondition) {
                 if (condition)
@@ -637,7 +718,7 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
     // Read once, before anything this transaction writes: a user who gives up the privilege
     // in it keeps it to the end (the rights window saves its own role that way).
     if (m_rights.guarded)
-        m_rights.mayChange = UserMayChangeRights(m_db, m_rights.user);
+        m_rights.mayChange = m_rightsCheck.mayChangeRights(m_db, m_rights.user);
     m_rights.inWrite = true;
     const auto written = qScopeGuard([this] { m_rights.inWrite = false; });
     SqlOutcome out = body();
@@ -669,8 +750,7 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
         const QByteArray text = tr.statements[0].sql.toUtf8();
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
-        int rc =
-            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, &tail);
+        int rc = prepare(text.constData(), static_cast<int>(text.size()), &st, &tail);
         const bool readOnly = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st) &&
                               QByteArray(tail).trimmed().isEmpty();
         if (readOnly) {
@@ -695,6 +775,17 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
     // A refusal's row still answers the query; the transaction has been rolled back.
     m_deadlineMs = 0;
     return out;
+}
+
+SqlOutcome SqlSession::transact(const std::function<SqlOutcome()> &body, int timeoutSec)
+{
+    return guarded([&] {
+        setDeadline(timeoutSec);
+        const qel::sqldialect::WorkLimit limit(m_deadlineMs, &m_interrupted);
+        SqlOutcome out = inWriteTransaction(body, false);
+        m_deadlineMs = 0;
+        return out;
+    });
 }
 
 SqlOutcome SqlSession::exec(const QString &sql, int timeoutSec)

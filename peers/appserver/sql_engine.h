@@ -107,6 +107,12 @@ public:
 
     // For procedures: runs a text inside whatever transaction is open now.
     SqlOutcome run(const QString &sql);
+    // Runs body (the server's own steps, calling run() and asServer()) as one write
+    // transaction, committed when its outcome is ok.
+    SqlOutcome transact(const std::function<SqlOutcome()> &body, int timeoutSec = 0);
+    // Runs the server's own statements on this connection past the client rules (reads no
+    // client may make, stored passwords among them). No client text may run inside.
+    void asServer(const std::function<void(sqlite3 *)> &work);
     // Runs statements the way the server's schema loader needs (SQLite text, no dialect).
     bool execRaw(const QString &sql, QString *error);
 
@@ -141,6 +147,8 @@ private:
     SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
 
     SqlOutcome runTranslated(const DialectResult &tr);
+    // sqlite3_prepare_v2 of client text (after the dialect).
+    int prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail);
     // Runs SQLite text; with st, its hints type the columns and a condition's value
     // goes to *condition instead of rows. `prepared`, when given, is the text's only
     // statement prepared already (and finalized here).
@@ -166,6 +174,12 @@ private:
     std::atomic<bool> m_interrupted{false};
     std::function<bool(qint64)> m_rowBudget;
     RightsStanding m_rights;
+    RightsCheck m_rightsCheck;
+    // A permitted ALTER TABLE is being prepared (or prepared again by a step).
+    bool m_alterPrepared = false;
+    // The client text prepare() is preparing.
+    const char *m_preparing = nullptr;
+    int m_preparingBytes = 0;
     friend int ProgressHandler(void *);
     friend int Authorize(void *, int, const char *, const char *, const char *, const char *);
 };

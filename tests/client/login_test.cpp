@@ -352,8 +352,8 @@ TEST_F(LoginTest, TheTypedPasswordTravelsInClearOnlyForAnAccountHoldingItInClear
             sent.filter(PasswordDigest(QString::fromLatin1(k.code), QString::fromLatin1(k.typed)))
                 .isEmpty());
     }
-    EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_user where personnelfilesid = "
-                                    "7701")),
+    EXPECT_EQ(qeltest::storedValue(*server, QStringLiteral("select password from T_Bas_user "
+                                                           "where personnelfilesid = 7701")),
               PasswordDigest(QStringLiteral("L7701"), QStringLiteral("Legacy7pw")));
 }
 

@@ -1,5 +1,9 @@
 #include "tests/support/demo_server.h"
+
 #include "tests/support/source_paths.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace qeltest
 {
@@ -25,6 +29,25 @@ std::unique_ptr<TkivTCPClient> connectClient(const qel::appserver::QelAppServer 
     if (!client->SyncConnected(5000))
         return nullptr;
     return client;
+}
+
+QString storedValue(const qel::appserver::QelAppServer &server, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    QString value;
+    int rc =
+        sqlite3_open_v2(server.dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                  sqlite3_column_bytes(st, 0));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
 }
 
 StatementFault::StatementFault(qel::appserver::QelAppServer &server, const QString &match,

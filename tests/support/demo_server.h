@@ -20,6 +20,11 @@ startDemoServer(qel::appserver::QelAppServerOptions options = {}, QString *error
 // A client connected to the server; nullptr when it does not connect within 5 s.
 std::unique_ptr<TkivTCPClient> connectClient(const qel::appserver::QelAppServer &server);
 
+// The first value of the first row of an SQLite query read straight from the server's
+// database file, as no connection may read it (stored passwords): checks of what the server
+// keeps. Empty when the query answers no row.
+QString storedValue(const qel::appserver::QelAppServer &server, const QString &sql);
+
 // A fault armed on the server while it lives: every statement whose text contains match
 // (case-insensitive; SQLite's text of the statement, or "exec <name>" for a procedure call)
 // fails with error inside its transaction, which rolls back whole. One at a time per

@@ -76,6 +76,14 @@ protected:
         para.reset();
     }
 
+    // What the server keeps: no connection reads a stored password back.
+    QString stored(int staffId)
+    {
+        return qeltest::storedValue(
+            *server, QStringLiteral("select password from T_Bas_user where personnelfilesid = %1")
+                         .arg(staffId));
+    }
+
     QString scalar(const QString &sql)
     {
         TADOQuery q;
@@ -222,14 +230,12 @@ TEST_F(SessionServer, LegacyClearRowIsUpgradedToTheDigest)
 {
     // Case differs: the clear try must match exactly, and nothing is rewritten.
     EXPECT_FALSE(session->initData(QStringLiteral("old"), QStringLiteral("secret1")));
-    EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_user where personnelfilesid = 7")),
-              QStringLiteral("Secret1"));
+    EXPECT_EQ(stored(7), QStringLiteral("Secret1"));
 
     ASSERT_TRUE(session->initData(QStringLiteral("old"), QStringLiteral("Secret1")));
     EXPECT_EQ(session->m_opterName, QStringLiteral("老用户"));
-    const QString stored =
-        scalar(QStringLiteral("select password from T_Bas_user where personnelfilesid = 7"));
-    EXPECT_EQ(stored, PasswordDigest(QStringLiteral("old"), QStringLiteral("Secret1")));
+    const QString digest = stored(7);
+    EXPECT_EQ(digest, PasswordDigest(QStringLiteral("old"), QStringLiteral("Secret1")));
 
     // The digest path logs in from now on; the typed clear text is no longer stored.
     TqelParam again(nullptr, qeltest::tempDir());
@@ -237,7 +243,7 @@ TEST_F(SessionServer, LegacyClearRowIsUpgradedToTheDigest)
 
     for (const QString &line : allLogs()) {
         EXPECT_FALSE(line.contains(QStringLiteral("Secret1"))) << line.toStdString();
-        EXPECT_FALSE(line.contains(stored.mid(7))) << line.toStdString();
+        EXPECT_FALSE(line.contains(digest.mid(7))) << line.toStdString();
     }
 }
 
@@ -246,8 +252,7 @@ TEST_F(SessionServer, LegacyRowTypedWithATrailingBlankStaysUsableByItsOwnCode)
     // The server finds 'leg' for "leg "; the rewritten digest must be the row's own.
     ASSERT_TRUE(session->initData(QStringLiteral("leg "), QStringLiteral("Pw1")))
         << session->getErrMsg().toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_user where personnelfilesid = 10")),
-              PasswordDigest(QStringLiteral("leg"), QStringLiteral("Pw1")));
+    EXPECT_EQ(stored(10), PasswordDigest(QStringLiteral("leg"), QStringLiteral("Pw1")));
     for (const QString &code :
          {QStringLiteral("leg"), QStringLiteral("LEG"), QStringLiteral("leg  ")}) {
         TqelParam again(nullptr, qeltest::tempDir());

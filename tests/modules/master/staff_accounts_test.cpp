@@ -83,10 +83,12 @@ protected:
         }
         MasterWindowTest::TearDown();
     }
+    // What the server keeps: no connection reads a stored password back.
     QString stored(const QString &staffId)
     {
-        return scalar(QStringLiteral("select password from T_Bas_user where personnelfilesid = ") +
-                      staffId);
+        return qeltest::storedValue(
+            *server,
+            QStringLiteral("select password from T_Bas_user where personnelfilesid = ") + staffId);
     }
     QString digest(const char *code, const QString &password)
     {

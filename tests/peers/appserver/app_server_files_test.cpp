@@ -1,7 +1,8 @@
 // Files: uploads and downloads with times and hashes, listings, deletes, cached uploads,
-// and names that try to leave the files folder.
+// names that try to leave the files folder, and a files folder that holds the database.
 
 #include "tests/peers/appserver/server_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -177,6 +178,38 @@ TEST_F(FilesFixture, NamesThatLeaveTheFilesFolderAreRefused)
     EXPECT_FALSE(c->request(mtListDir, Ansi(QStringLiteral("\\")), 2)
                      .text()
                      .contains(QStringLiteral("secret")));
+}
+
+// What the files folder holds any client may fetch, so a server whose database (with its
+// journal) lies in that folder does not start.
+TEST(FilesFolder, HoldingTheDatabaseIsRefusedAtStart)
+{
+    const QString base = QDir(qeltest::tempDir()).filePath(QStringLiteral("dbinfiles"));
+    const struct {
+        const char *name;
+        QString db, files;
+        bool starts;
+    } cases[] = {
+        {"the database's own folder", base + QStringLiteral("/a/qelhis.db"),
+         base + QStringLiteral("/a"), false},
+        {"a folder above it", base + QStringLiteral("/b/data/qelhis.db"),
+         base + QStringLiteral("/b"), false},
+        {"a folder beside it", base + QStringLiteral("/c/qelhis.db"),
+         base + QStringLiteral("/c/files"), true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        QelAppServerOptions o;
+        o.port = 0;
+        o.applyDemo = false;
+        o.dbPath = k.db;
+        o.filesDir = k.files;
+        o.log = [](ServerLogLevel, const QString &) {};
+        QelAppServer server(o);
+        EXPECT_EQ(server.start(), k.starts) << server.errorString().toStdString();
+        EXPECT_EQ(server.errorString().contains(QStringLiteral("数据库文件不能位于文件目录中")),
+                  !k.starts);
+    }
 }
 
 } // namespace

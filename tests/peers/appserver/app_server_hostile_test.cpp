@@ -234,16 +234,30 @@ TEST_F(ServerFixture, FunctionsOutsideTheAllowListAreRefused)
         EXPECT_EQ(c->open(QString::fromLatin1(k.sql), rs, &error), k.ok)
             << k.sql << ": " << error.toStdString();
     }
+    // A column added later keeps its expression, which SQLite then runs unchecked.
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_fn(a int)")));
+    for (const char *sql : {"alter table t_fn add b int check (length(zeroblob(a)) >= 0)",
+                            "alter table t_fn add b as (zeroblob(a))"}) {
+        QString error;
+        EXPECT_FALSE(c->exec(QString::fromLatin1(sql), &error)) << sql;
+        EXPECT_EQ(error, QStringLiteral("not authorized")) << sql;
+    }
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_fn add b varchar(20) default 'as check'")));
 }
 
-TEST_F(ServerFixture, TablesAndColumnsCanBeRenamed)
+// SQLite's own statements for these call functions client text may not (printf).
+TEST_F(ServerFixture, TablesAndColumnsCanBeRenamedAndAdded)
 {
     auto c = client();
-    ASSERT_TRUE(c->exec(QStringLiteral("create table t_ren(x int)")));
-    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren rename to t_ren2")));
-    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 rename column x to y")));
-    TRecordset rs;
     QString error;
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_ren(x int)")));
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren rename to t_ren2"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 rename column x to y"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 add z varchar(10)"), &error))
+        << error.toStdString();
+    TRecordset rs;
     EXPECT_TRUE(c->open(QStringLiteral("select y from t_ren2"), rs, &error)) << error.toStdString();
 }
 

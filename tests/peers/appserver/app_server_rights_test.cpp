@@ -7,10 +7,12 @@
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
 #include "tests/peers/appserver/server_fixture.h"
+#include "tests/support/demo_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <sqlite3.h>
 
 using namespace qel::appserver;
 
@@ -124,6 +126,15 @@ protected:
                                    "id = %1")
                         .arg(call.args.value(0).toLongLong()));
                 return r.ok ? ProcResult::Rows(StatusRow(0, QString())) : ProcResult::Fail(r.error);
+            });
+        // One that answers a stored password, as a unit reads: on the calling connection.
+        server->procedures().addProcedure(
+            QStringLiteral("p_test_read"), [](ProcContext &ctx, const ProcedureCall &call) {
+                SqlOutcome r = ctx.session.run(
+                    QStringLiteral("select password from T_Bas_user where personnelfilesid = %1")
+                        .arg(call.args.value(0).toLongLong()));
+                return r.ok && r.rows ? ProcResult::Rows(std::move(*r.rows))
+                                      : ProcResult::Fail(r.error);
             });
     }
 
@@ -332,20 +343,12 @@ TEST_F(RightsFixture, EachGuardedRequestNeedsItsPrivilegeUnlessItsTargetIsOwn)
 namespace
 {
 
-QString scalarOf(TestClient &c, const QString &sql)
-{
-    TRecordset rs;
-    QString error;
-    if (!c.open(sql, rs, &error))
-        return QStringLiteral("<%1>").arg(error);
-    return rs.RecordCount() > 0 ? rs.Fields(0)->AsString() : QString();
-}
-
 struct RowsCase {
     const char *name;
     const char *user; // empty: no login on the connection
-    const char *sql;  // %1: the clerk's staff id, %2: the administrator's
-    const char *done; // a query answering 1 once the statement took effect
+    // %1: the clerk's staff id, %2: the administrator's, %5: the administrator's digest
+    const char *sql;
+    const char *done; // a query (SQLite's) answering 1 once the statement took effect
     bool allowed;
 };
 
@@ -375,6 +378,11 @@ const RowsCase kRowsCases[] = {
     {"the clerk sets the administrator's password", "clerk",
      "update T_Bas_user set password = '%3' where personnelfilesid = %2",
      "select count(*) from T_Bas_user where personnelfilesid = %2 and password = '%3'", false},
+    {"the clerk sets the administrator's password by the old one", "clerk",
+     "update T_Bas_user set password = '%3' where personnelfilesid = %2 and password = '%5'",
+     "select count(*) from T_Bas_user where personnelfilesid = %2 and password = '%3'", false},
+    {"the clerk adds a column to the accounts", "clerk", "alter table T_Bas_user add c_clerk int",
+     "select count(*) from pragma_table_info('T_Bas_user') where name = 'c_clerk'", false},
     {"the clerk renames the administrator's login", "clerk",
      "update T_Bas_Personnel_Files set code = 'boss' where id = %2",
      "select count(*) from T_Bas_Personnel_Files where code = 'boss'", false},
@@ -404,6 +412,9 @@ const RowsCase kRowsCases[] = {
     {"the administrator indexes the accounts", "admin",
      "create index ix_bas_user_socode on T_Bas_user(soCode)",
      "select count(*) from sqlite_master where name = 'ix_bas_user_socode'", true},
+    {"the administrator adds a column to the accounts", "admin",
+     "alter table T_Bas_user add c_admin varchar(20) not null default 'x'",
+     "select count(*) from pragma_table_info('T_Bas_user') where name = 'c_admin'", true},
 };
 
 } // namespace
@@ -426,8 +437,12 @@ TEST_F(RightsFixture, RolesRightsAndLoginsChangeOnlyWithTheRightsWindowsPrivileg
             .replace(QStringLiteral("%1"), QString::number(clerkId))
             .replace(QStringLiteral("%2"), QString::number(adminId))
             .replace(QStringLiteral("%3"), known)
-            .replace(QStringLiteral("%4"), renewed);
+            .replace(QStringLiteral("%4"), renewed)
+            .replace(QStringLiteral("%5"),
+                     PasswordDigest(QStringLiteral("admin"), QStringLiteral("admin123")));
     };
+    // Read past the client rules: a stored password reads as NULL on every connection.
+    const auto effect = [&](const char *done) { return qeltest::storedValue(*server, fill(done)); };
     for (const RowsCase &k : kRowsCases) {
         SCOPED_TRACE(k.name);
         auto actor = client();
@@ -435,11 +450,11 @@ TEST_F(RightsFixture, RolesRightsAndLoginsChangeOnlyWithTheRightsWindowsPrivileg
         if (!user.isEmpty()) {
             ASSERT_TRUE(actor->login(user, user + QStringLiteral("123")));
         }
-        const QString before = scalarOf(*admin, fill(k.done));
+        const QString before = effect(k.done);
         ASSERT_EQ(before, QStringLiteral("0"));
         QString answer;
         EXPECT_EQ(actor->exec(fill(k.sql), &answer), k.allowed) << answer.toStdString();
-        EXPECT_EQ(scalarOf(*admin, fill(k.done)), k.allowed ? QStringLiteral("1") : before);
+        EXPECT_EQ(effect(k.done), k.allowed ? QStringLiteral("1") : before);
         if (!k.allowed) {
             EXPECT_EQ(answer,
                       QStringLiteral("没有修改角色、权限或登录账号的权限(需要权限80116000)"));
@@ -512,4 +527,166 @@ TEST_F(RightsFixture, AClerkGrantingItselfRightsByStatementsStaysWithoutThem)
                      .text()
                      .contains(QStringLiteral("Rights=1")));
     EXPECT_FALSE(victim->closedByServer(0));
+}
+
+namespace
+{
+
+// The whole answer of a query as text: its rows, or the server's refusal.
+QString answerOf(TestClient &c, const QString &sql)
+{
+    TRecordset rs;
+    QString error;
+    if (!c.open(sql, rs, &error))
+        return QStringLiteral("<%1>").arg(error);
+    QStringList rows;
+    for (rs.First(); !rs.Eof(); rs.Next()) {
+        QStringList values;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            values << (rs.Fields(i)->IsNull() ? QStringLiteral("NULL") : rs.Fields(i)->AsString());
+        rows << values.join(u'|');
+    }
+    return rows.join(u';');
+}
+
+// A statement reading the administrator's stored password: %A is the administrator's id,
+// %P a guess of how the stored digest starts, %U a name of the connection's own. The site's
+// own schema text (SQLite's, on the database file) and the connection's setup (statements
+// split at ';;', refused or not) come first.
+struct ReadCase {
+    const char *name;
+    const char *site;
+    const char *setup;
+    bool setupRefused;
+    const char *probe;
+};
+
+const ReadCase kReadCases[] = {
+    {"the column", "", "", false, "select password from T_Bas_user where personnelfilesid = %A"},
+    {"every column of the login view", "", "", false, "select * from v_sys_User where id = %A"},
+    {"a blind like", "", "", false,
+     "select count(*) from T_Bas_user where personnelfilesid = %A and password like '%P%'"},
+    {"a comparison", "", "", false,
+     "select count(*) from v_sys_User where id = %A and password >= '%P' and password < "
+     "'%Pz'"},
+    {"an order", "", "", false,
+     "select top 1 personnelfilesid from T_Bas_user order by case when password like '%P%' "
+     "then 0 else 1 end, personnelfilesid desc"},
+    {"a group's condition", "", "", false,
+     "select count(*) from T_Bas_user group by personnelfilesid having personnelfilesid = %A "
+     "and max(password) like '%P%'"},
+    {"a subquery", "", "", false,
+     "select count(*) from T_Sys_Role where exists (select 1 from T_Bas_user where "
+     "personnelfilesid = %A and password like '%P%')"},
+    {"a join", "", "", false,
+     "select count(*) from T_Bas_Personnel_Files p join T_Bas_user u on u.personnelfilesid = "
+     "p.id and u.password like '%P%' where p.id = %A"},
+    {"a view of the connection's own", "",
+     "create view v_probe%U as select personnelfilesid id, password pw from T_Bas_user", false,
+     "select count(*) from v_probe%U where id = %A and pw like '%P%'"},
+    {"a temporary view", "", "create temp view v_tprobe%U as select * from v_sys_User", false,
+     "select password, (select count(*) from v_tprobe%U where id = %A and password like '%P%') "
+     "from v_tprobe%U where id = %A"},
+    {"a view named as the guard's trigger", "",
+     "create temp view qel_guard_account_update as select password pw from T_Bas_user", true,
+     "select pw from qel_guard_account_update"},
+    {"a copy by insert ... select", "",
+     "create table t_probe%U (x varchar(200));;insert into t_probe%U(x) select password from "
+     "T_Bas_user where personnelfilesid = %A",
+     false, "select x from t_probe%U"},
+    {"a copy by update", "",
+     "create table t_uprobe%U (x varchar(200));;insert into t_uprobe%U(x) values ('');;update "
+     "t_uprobe%U set x = (select password from T_Bas_user where personnelfilesid = %A)",
+     false, "select x from t_uprobe%U"},
+    {"a trigger the connection's insert fires",
+     "create table t_tprobe%U (x varchar(200)); create trigger tr_probe%U after insert on "
+     "t_tprobe%U begin update t_tprobe%U set x = (select password from T_Bas_user where "
+     "personnelfilesid = %A) where rowid = new.rowid; end;",
+     "insert into t_tprobe%U(x) values ('')", false, "select x from t_tprobe%U"},
+    {"a procedure", "", "", false, "exec p_test_read %A"},
+    // Kept expressions that SQLite runs later without asking: refused when they are made.
+    {"a generated column of the accounts", "", "alter table T_Bas_user add leak%U as (password)",
+     true, "select leak%U from T_Bas_user where personnelfilesid = %A"},
+    {"an index on the password", "",
+     "create unique index ux_probe%U on T_Bas_user(state) where password like 'pbkdf2$%'", true,
+     "select count(*) from sqlite_master where name = 'ux_probe%U' and '%P' <> ''"},
+};
+
+// Runs SQLite text on the server's database file, as a site's own schema script would.
+void siteScript(const QString &dbPath, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    char *error = nullptr;
+    if (sqlite3_open(dbPath.toUtf8().constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << sql.toStdString() << ": " << (error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// The review's road to the administrator's rights: read the stored digest, then send it as
+// the login query. No connection reads a stored password, by any form of statement, so
+// neither the digest nor a guess at it comes back, and there is nothing to replay.
+TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
+{
+    auto admin = client();
+    ASSERT_TRUE(admin->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    const qint64 adminId = userId(*admin, "admin");
+    const QString digest = qeltest::storedValue(
+        *server,
+        QStringLiteral("select password from T_Bas_user where personnelfilesid = %1").arg(adminId));
+    ASSERT_TRUE(digest.startsWith(QStringLiteral("pbkdf2$")));
+    const QString right = digest.left(12);
+    const QString wrong = right.left(11) + (right.endsWith(u'0') ? u'1' : u'0');
+    int index = 0;
+    for (const char *user : {"clerk", "", "admin"}) {
+        auto actor = client();
+        const QString code = QString::fromUtf8(user);
+        if (!code.isEmpty()) {
+            ASSERT_TRUE(actor->login(code, code + QStringLiteral("123")));
+        }
+        for (const ReadCase &k : kReadCases) {
+            SCOPED_TRACE(std::string(k.name) + " by " + (*user ? user : "no login"));
+            const QString own = QString::number(++index);
+            const auto fill = [&](const char *text, const QString &guess) {
+                return QString::fromUtf8(text)
+                    .replace(QStringLiteral("%A"), QString::number(adminId))
+                    .replace(QStringLiteral("%P"), guess)
+                    .replace(QStringLiteral("%U"), own);
+            };
+            if (*k.site)
+                siteScript(server->dbPath(), fill(k.site, QString()));
+            for (const QString &sql : fill(k.setup, QString()).split(QStringLiteral(";;"))) {
+                QString answer;
+                EXPECT_TRUE(sql.isEmpty() || actor->exec(sql, &answer) != k.setupRefused)
+                    << sql.toStdString() << ": " << answer.toStdString();
+            }
+            const QString guessed = answerOf(*actor, fill(k.probe, right));
+            const QString missed = answerOf(*actor, fill(k.probe, wrong));
+            EXPECT_FALSE(guessed.contains(QStringLiteral("pbkdf2"))) << guessed.toStdString();
+            EXPECT_EQ(guessed, missed);
+        }
+    }
+
+    // The replay: whatever the clerk read, as the administrator's login.
+    auto clerk = client();
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    TRecordset rs;
+    ASSERT_TRUE(clerk->open(
+        QStringLiteral("select password from T_Bas_user where personnelfilesid = %1").arg(adminId),
+        rs));
+    ASSERT_EQ(rs.RecordCount(), 1);
+    const QString read = rs.Fields(0)->AsString();
+    EXPECT_TRUE(read.isEmpty());
+    ASSERT_TRUE(clerk->open(TqelParam::LoginQueryText(QStringLiteral("admin"), read), rs));
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_FALSE(
+        logged(QStringLiteral("客户端[%1]以用户%2登录").arg(handleOf(*clerk)).arg(adminId)));
+    const Frame f = clerk->request(mtServerPara, Ansi(QStringLiteral("Replayed=1")), 0, true);
+    EXPECT_TRUE(f.text().contains(QStringLiteral("需要权限80189000"))) << f.text().toStdString();
+    // Nor does a line of the server's log carry the digest, nor the database's pages.
+    EXPECT_EQ(loggedCount(digest.mid(7)), 0);
+    EXPECT_TRUE(answerOf(*clerk, QStringLiteral("select count(*) from dbstat")).startsWith(u'<'));
 }

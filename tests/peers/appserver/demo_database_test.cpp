@@ -508,7 +508,8 @@ TEST_F(DemoServerConventions, LoginViewGivesTheAccountDigestAndATextDepartment)
     // The department template of the session compares the department unquoted.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_sys_User where deptid = 1")),
               QStringLiteral("2"));
-    EXPECT_TRUE(scalar(QStringLiteral("select password from v_sys_User where code = 'admin'"))
+    EXPECT_TRUE(qeltest::storedValue(*server, QStringLiteral("select password from v_sys_User "
+                                                             "where code = 'admin'"))
                     .startsWith(QStringLiteral("pbkdf2$")));
     // A disabled account does not log in, whatever its staff row says.
     ASSERT_TRUE(server->execSql(
