@@ -162,15 +162,20 @@ protected:
     QString leftUnknown(const QString &amount)
     {
         QString outTradeNo;
-        const bool saved = deposit("101", amount, false, [&](TfThirdPartyPay *p) {
-            reachable = 1;
-            p->leBarCode->setText(QStringLiteral("9905"));
-            QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
-            EXPECT_TRUE(p->HasUnknownOrder());
-            outTradeNo = p->out_trade_no;
-        });
+        const bool saved = deposit("101", amount, false,
+                                   [&](TfThirdPartyPay *p) { outTradeNo = replyLost(p); });
         EXPECT_FALSE(saved);
         return outTradeNo;
+    }
+    // In a payment dialog: the payer pays, the reply is lost and the peer stays out of reach
+    // for the follow-up (until a test says otherwise). The order's number.
+    QString replyLost(TfThirdPartyPay *p)
+    {
+        reachable = 1;
+        p->leBarCode->setText(QStringLiteral("9905"));
+        QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+        EXPECT_TRUE(p->HasUnknownOrder());
+        return p->out_trade_no;
     }
     // Settles the page's row of an order, as the cashier does once it is three minutes old.
     void settleOnPage(const QString &outTradeNo, TfDepositVeiw *from = nullptr)
@@ -374,11 +379,7 @@ TEST_F(ScanPayUnsettledTest, AnOrderAnotherWorkstationHasOpenIsNeitherAdoptedNor
     bool secondSaved = true;
     int secondPayments = -1;
     const bool saved = deposit("101", QStringLiteral("77"), false, [&](TfThirdPartyPay *p) {
-        reachable = 1;
-        p->leBarCode->setText(QStringLiteral("9905"));
-        QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
-        ASSERT_TRUE(p->HasUnknownOrder());
-        first = p->out_trade_no;
+        first = replyLost(p);
         reachable = -1;
         atSecondWorkstation([&](TfDepositVeiw *second) {
             paymentDialogs = 0;
@@ -437,11 +438,7 @@ TEST_F(ScanPayUnsettledTest, AHoldLostNeverEndsInARefundOfADeposit)
         QString first, firstSaid;
         bool secondSaved = false;
         const bool saved = deposit("101", QStringLiteral("77"), false, [&](TfThirdPartyPay *p) {
-            reachable = 1;
-            p->leBarCode->setText(QStringLiteral("9905"));
-            QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
-            ASSERT_TRUE(p->HasUnknownOrder());
-            first = p->out_trade_no;
+            first = replyLost(p);
             reachable = -1;
             holdLost(first);
             if (c.paidFirst) {
