@@ -40,8 +40,6 @@
 namespace
 {
 
-const char *const kDeadlockText = "与另一个进程被死锁在";
-
 // The form a widget belongs to: its nearest base-form ancestor (itself included).
 TQelForm *owningForm(QObject *o)
 {
@@ -471,7 +469,7 @@ bool TQelForm::runSql(const std::function<bool(TkivTCPClient *)> &send, bool hid
         if (!ok) {
             FLastError = client->LastError();
             // A second deadlock has been shown by the retry rule already.
-            if (!FLastError.contains(QLatin1String(kDeadlockText)) && !FLastError.isEmpty())
+            if (!TAppPara::IsDeadlockError(FLastError) && !FLastError.isEmpty())
                 ShowHintMessage(FLastError, true, 1500);
         }
         return ok;

@@ -199,12 +199,17 @@ void TAppPara::ShowLog(const QString &text, int level)
         TLogThread::ShowLog(text, true, type);
 }
 
+bool TAppPara::IsDeadlockError(const QString &error)
+{
+    return error.contains(QStringLiteral("与另一个进程被死锁在"));
+}
+
 bool TAppPara::canExeSql(bool isOK, int &iTimes)
 {
     if (isOK)
         return false;
     const QString error = ATCPClient ? ATCPClient->LastError() : QString();
-    if (!error.contains(QStringLiteral("与另一个进程被死锁在")))
+    if (!IsDeadlockError(error))
         return false;
     auto hint = [this](const QString &text, bool isErr) {
         if (OnShowHint)

@@ -85,6 +85,8 @@ public:
     // false) whose error text is the server's deadlock text, once: iTimes becomes 2 and
     // the retry notice is shown. A second deadlock shows the error in red instead.
     bool canExeSql(bool isOK, int &iTimes);
+    // The server's deadlock text is in the error (the one canExeSql retries and shows).
+    static bool IsDeadlockError(const QString &error);
     // The application's message box captioned "提示" with the Windows flags; the button
     // pressed (0 when no box could be shown).
     int qelMessageBox(const QString &text, int flags);

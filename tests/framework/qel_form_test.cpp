@@ -90,15 +90,24 @@ TEST_F(FormServer, DeadlockIsRetriedOnceWithANotice)
     // The retry notice is hidden once the repeated request is answered.
     EXPECT_TRUE(toastText(dm.get()).isEmpty());
 
+    // A second deadlock is shown once, by the retry rule; the form does not repeat it.
     retryHints.clear();
     deadlockCalls = 0;
     deadlocksLeft = 2;
+    QStringList formHints;
+    form.QelFormEx1->OnQelShowHint = [&](const QString &text, const QString &) {
+        formHints << text;
+    };
     EXPECT_FALSE(form.ExecSQL(QStringLiteral("exec p_test_deadlock")));
     EXPECT_EQ(deadlockCalls.load(), 2);
     ASSERT_EQ(retryHints.size(), 2);
     EXPECT_TRUE(retryHints[1].second);
     EXPECT_TRUE(retryHints[1].first.contains(QStringLiteral("与另一个进程被死锁在")));
+    EXPECT_TRUE(formHints.isEmpty()) << formHints.join(u'|').toStdString();
     EXPECT_TRUE(toastIsRed(dm.get()));
+    // Any other failure the form shows itself.
+    EXPECT_FALSE(form.ExecSQL(QStringLiteral("exec p_no_such_procedure")));
+    EXPECT_EQ(formHints.size(), 1);
 }
 
 TEST_F(FormServer, FailuresComeBackFalseWithARedHint)

@@ -544,9 +544,12 @@ void TfDeposit::act_SaveExecute()
     TAppPara *para = GetAppPara();
     if (!para || para->qelMessageBox(confirm, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    // Held until the deposit is written: an earlier payment adopted here is not taken over or
+    // paid back elsewhere meanwhile.
+    ScanPayHolds holds;
     ScanPayRecord earlier;
     if (!refund && scanAmount > Currency::fromRaw(10) &&
-        !settleEarlierScanPays(scanType, scanAmount, earlier))
+        !settleEarlierScanPays(scanType, scanAmount, earlier, holds))
         return;
     m_sqlList->Clear();
     // The server's check again, first in the transaction.
@@ -583,13 +586,13 @@ void TfDeposit::act_SaveExecute()
             printReceipt = false;
     } else if (!refund && !earlier.id.isEmpty()) {
         // The earlier payment is this deposit: its record names the new deposit row, in the
-        // deposit's transaction, while nobody has begun to pay it back.
+        // deposit's transaction, while nobody has begun to pay it back or written it.
         m_sqlList->Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set relationid = ") +
                        QString::number(scanRowId.toLongLong()) + QStringLiteral(" where ID = ") +
                        earlier.id +
                        QStringLiteral(" and status = 1 and refundno = '' and refundmoney = 0 "
                                       "and relationid = ") +
-                       QString::number(earlier.relationId));
+                       QString::number(earlier.relationId) + kScanPayNoDepositRow);
         m_sqlList->Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
                        SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
         if (!TransSQL(*m_sqlList))
@@ -604,6 +607,16 @@ void TfDeposit::act_SaveExecute()
         ShowModalDialog(pay.get());
         if (!pay->m_isOK)
             return;
+        // The payment is still this deposit's: adopted or paid back elsewhere meanwhile (its
+        // hold lost with the connection), the deposit is not written.
+        m_sqlList->Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set relationid = "
+                                      "relationid where ID = ") +
+                       QString::number(pay->m_sTPRID.toLongLong()) +
+                       QStringLiteral(" and status = 1 and refundno = '' and refundmoney = 0 "
+                                      "and relationid = ") +
+                       QString::number(scanRowId.toLongLong()));
+        m_sqlList->Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
+                       SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
         if (!TransSQL(*m_sqlList)) {
             // The deposit was not written: the money goes back to the payer.
             if (pay->Refund())
@@ -629,7 +642,7 @@ void TfDeposit::act_SaveExecute()
 }
 
 bool TfDeposit::settleEarlierScanPays(const QString &payType, Currency amount,
-                                      ScanPayRecord &adopted)
+                                      ScanPayRecord &adopted, ScanPayHolds &holds)
 {
     TAppPara *para = GetAppPara();
     const auto question = [para](const QString &text) {
@@ -652,7 +665,8 @@ bool TfDeposit::settleEarlierScanPays(const QString &payType, Currency amount,
     };
     QString message;
     const bool settled = SettleOpenScanPays(this, m_sPatientid.trimmed().toLongLong(),
-                                            kScanPayDepositModule, QString(), ask, message);
+                                            kScanPayDepositModule, QString(), ask, message,
+                                            &holds);
     if (!settled)
         ShowHintMessage(message, true);
     return settled;

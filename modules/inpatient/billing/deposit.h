@@ -35,6 +35,7 @@ class TQelDisplayGrid;
 namespace qel::inpatient
 {
 struct ScanPayRecord;
+class ScanPayHolds;
 }
 
 namespace qel::inpatient
@@ -104,9 +105,11 @@ private:
     // Before a scan-code deposit of amount by payType: the patient's earlier deposit orders of
     // unknown outcome are followed up (false, with the hint, while one stays unknown); one
     // found paid without its deposit row is offered as this deposit (then adopted names it)
-    // or for paying back.
+    // or for paying back. The rows looked at stay in holds until the caller lets go of it;
+    // those another workstation holds are left alone.
     bool settleEarlierScanPays(const QString &payType, Currency amount,
-                               qel::inpatient::ScanPayRecord &adopted);
+                               qel::inpatient::ScanPayRecord &adopted,
+                               qel::inpatient::ScanPayHolds &holds);
     // Each row's pay-type code and amount (rows whose text does not parse stop the caller).
     Currency rowAmount(int row) const;
     Currency total() const;

@@ -6,7 +6,8 @@
 // (scan_pay_record.h: the order or refund is asked about and its outcome recorded; money
 // for an unwritten deposit goes back to the payer after the cashier agrees) and shows what
 // happened. Rows younger than three minutes may still belong to an open payment dialog and
-// are left alone. Main thread only.
+// are left alone, as is a row another workstation holds (its payment dialog still open, or
+// a deposit dialog adopting it); the row is held while it is settled. Main thread only.
 
 #include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/ihp_form.h"

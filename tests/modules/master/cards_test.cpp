@@ -365,6 +365,10 @@ TEST_F(CardList, TheCardMenuFollowsTheStateAndModifyNeedsTheCardsTab)
     ASSERT_GT(states->NodeCount(), 0);
     EXPECT_EQ(states->Node(0)->Text(), QStringLiteral("所有状态"));
     EXPECT_EQ(states->NodeCount(), 6);
+    QStringList names;
+    for (int i = 1; i < states->NodeCount(); ++i)
+        names << states->Node(i)->Text();
+    EXPECT_EQ(names.join(u'|'), QStringLiteral("未发行|已发行|作废|挂失|回收"));
     clickTab(v->TC, TfVIPCardView::kBatchTab);
     EXPECT_FALSE(v->kivtrcmbdt1->isEnabled());
     EXPECT_GT(listed(v->SG, "begincardno").size(), 0);

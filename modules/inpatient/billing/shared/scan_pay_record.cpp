@@ -5,6 +5,7 @@
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "core/transport/qel_stream.h"
+#include "core/transport/tcp_client.h"
 #include "framework/qel_form.h"
 #include "framework/sql_steps.h"
 #include "modules/inpatient/billing/payments/alipay.h"
@@ -13,6 +14,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -79,6 +81,17 @@ TStringList finishRefund(const ScanPayRecord &r, const QString &refundNo, const 
     return sqls;
 }
 
+// The server's data locks (message 50): take and release.
+constexpr int kDataLockMessage = 50;
+constexpr int kLockTake = 0, kLockRelease = 2;
+
+// Holders in this process of each key, by connection.
+QHash<QPair<const TkivTCPClient *, QString>, int> &heldKeys()
+{
+    static QHash<QPair<const TkivTCPClient *, QString>, int> held;
+    return held;
+}
+
 // The stay of a payment row, to recompute its account; empty without one.
 QString stayOfPayment(TQelForm *form, qint64 paymentRow)
 {
@@ -92,6 +105,51 @@ QString stayOfPayment(TQelForm *form, qint64 paymentRow)
     return QString::number(qel::sql::FieldText(q, "inid").toLongLong());
 }
 } // namespace
+
+QString ScanPayHolds::KeyOf(const QString &id)
+{
+    return QStringLiteral("T_Bas_ThirdPartyPay_Record:") +
+           QString::number(id.trimmed().toLongLong());
+}
+
+bool ScanPayHolds::take(const QString &id)
+{
+    const qint64 key = id.trimmed().toLongLong();
+    TAppPara *para = GetAppPara();
+    TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
+    if (key == 0 || !client)
+        return false;
+    const QString name = KeyOf(id);
+    for (const Key &k : m_keys)
+        if (k.connection == client && k.name == name)
+            return true;
+    TqelParam *session = GetQelParam();
+    QString text = name + QStringLiteral("=") + (session ? session->m_opterName : QString()) +
+                   QStringLiteral(" 正在扫码收款");
+    // Asked for each holder: a connection that was lost and came back holds nothing any more.
+    if (!client->SendSyncString(kDataLockMessage, text, kLockTake, 0))
+        return false;
+    ++heldKeys()[qMakePair(static_cast<const TkivTCPClient *>(client), name)];
+    m_keys.push_back({client, client, name});
+    return true;
+}
+
+void ScanPayHolds::release()
+{
+    for (const Key &k : m_keys) {
+        const auto held = qMakePair(k.connection, k.name);
+        auto it = heldKeys().find(held);
+        if (it != heldKeys().end() && --*it > 0)
+            continue;
+        if (it != heldKeys().end())
+            heldKeys().erase(it);
+        if (k.client) {
+            QString text = k.name;
+            k.client->SendSyncString(kDataLockMessage, text, kLockRelease, 0);
+        }
+    }
+    m_keys.clear();
+}
 
 bool BuildScanPayClient(const QString &payType, std::unique_ptr<TQelPayBase> &client,
                         QString &error)
@@ -196,6 +254,15 @@ bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &r)
     return true;
 }
 
+QString ScanPayRefundRefusal(TQelForm *form, const QString &id)
+{
+    ScanPayRecord r;
+    if (LoadScanPayRecord(form, id, r) && r.module == kScanPayDepositModule && r.depositWritten &&
+        r.refundMoney == Currency() && r.refundNo.isEmpty())
+        return kScanPayWrittenElsewhere;
+    return QStringLiteral("支付记录已退款或已被修改");
+}
+
 bool RecordScanPayOutcome(TQelForm *form, const QString &id, int outcome, const QString &io,
                           const QString &transactionId)
 {
@@ -226,7 +293,9 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
              QStringLiteral(", refundrelationid = ") + QString::number(refundRelation) +
              QStringLiteral(" where ID = ") + r.id +
              QStringLiteral(" and status = 1 and refundno = '' and refundmoney + ") +
-             amount.toString() + QStringLiteral(" <= paymoney"));
+             amount.toString() + QStringLiteral(" <= paymoney") +
+             (r.module == kScanPayDepositModule && refundRelation == 0 ? kScanPayNoDepositRow
+                                                                       : QString()));
     mark.Add(guard(QStringLiteral("支付记录已退款或已被修改")));
     if (!form->TransSQL(mark))
         return ScanRefund::NotStarted;
@@ -254,12 +323,19 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
 }
 
 ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask,
-                               bool mayReverse)
+                               bool mayReverse, ScanPayHolds *holds)
 {
     ScanSettle out;
     ScanPayRecord r;
+    ScanPayHolds own;
+    const bool held = (holds ? *holds : own).take(id);
     if (!LoadScanPayRecord(form, id, r)) {
         out.message = QStringLiteral("没找到该支付记录");
+        return out;
+    }
+    if (!held) {
+        out.message = QStringLiteral("扫码支付【") + r.payMoney.toFixed(2) +
+                      QStringLiteral("元】正在其他工作站收款中，请待该收款窗口关闭后再办理");
         return out;
     }
     std::unique_ptr<TQelPayBase> client;
@@ -330,6 +406,10 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
         out.changed = true;
         out.message = before + QStringLiteral("退款结果待核对");
         break;
+    case ScanRefund::NotStarted:
+        // Written or paid back elsewhere while the cashier was asked.
+        out.message = before + ScanPayRefundRefusal(form, r.id);
+        break;
     default:
         out.message = before + QStringLiteral("退款未成功");
         break;
@@ -338,7 +418,7 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
 }
 
 bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QString &exceptId,
-                        const AskUnwritten &ask, QString &message)
+                        const AskUnwritten &ask, QString &message, ScanPayHolds *holds)
 {
     message.clear();
     if (patientId == 0)
@@ -373,7 +453,7 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
     for (const auto &[id, young] : rows) {
         // The host stays still while the service is asked.
         form->SetHisMainUnEnabled(-123);
-        const ScanSettle s = SettleScanPayRecord(form, id, ask, !young);
+        const ScanSettle s = SettleScanPayRecord(form, id, ask, !young, holds);
         form->SetHisMainUnEnabled(-120);
         // The row decides: one still asked and never answered blocks a new order.
         ScanPayRecord r;

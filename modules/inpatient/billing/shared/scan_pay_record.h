@@ -14,10 +14,13 @@
 
 #include "platform/vcl/currency.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class TkivTCPClient;
 class TQelForm;
 class TQelPayBase;
 class TStringList;
@@ -29,6 +32,39 @@ inline const QString kScanPayWeChat = QStringLiteral("101");
 inline const QString kScanPayAlipay = QStringLiteral("102");
 // The words of an order whose outcome is not known: no new order may be taken meanwhile.
 inline const QString kScanPayUnknown = QStringLiteral("支付结果未知，请勿重复收款");
+// A payment no one may pay back: a deposit row stands for its money.
+inline const QString kScanPayWrittenElsewhere =
+    QStringLiteral("该笔支付已由其他窗口作为押金入账，不再退回");
+
+// Server data locks on payment records, one key a record, held through this workstation's
+// connection: a payment dialog holds its order's from the moment it creates the order
+// until it is freed, and whoever follows up, adopts or pays back a record holds it
+// meanwhile, so an order a dialog still has open is not taken over elsewhere. Taken through
+// the transport whatever the site's data-lock setting: money depends on them. The server
+// drops a connection's keys when it goes. Holders of one key on one connection in this
+// process are counted, so one releasing does not take the key from another. Main thread.
+class ScanPayHolds
+{
+public:
+    ScanPayHolds() = default;
+    ~ScanPayHolds() { release(); }
+    ScanPayHolds(const ScanPayHolds &) = delete;
+    ScanPayHolds &operator=(const ScanPayHolds &) = delete;
+    // True when the record is held here now (also when it already was); false while
+    // another workstation holds it or the server cannot be asked.
+    bool take(const QString &id);
+    void release();
+    // The key of a record as the server's data-lock list shows it.
+    static QString KeyOf(const QString &id);
+
+private:
+    struct Key {
+        const TkivTCPClient *connection; // counts the holders even after the client went
+        QPointer<TkivTCPClient> client;
+        QString name;
+    };
+    std::vector<Key> m_keys;
+};
 
 // Builds the client of pay type "101" (WeChat Pay, flow parameter 103) or "102" (Alipay,
 // 104) from the packed merchant JSON and the client's [Payment] settings. False with the
@@ -44,8 +80,16 @@ struct ScanPayRecord {
     qint64 patientId = 0, relationId = 0, refundRelationId = 0;
     bool depositWritten = false; // module 4: the deposit row the payment was for exists
 };
+// The condition of v_Bas_ThirdPartyPay_Unsettled that no deposit row stands for the
+// payment, appended to a statement on T_Bas_ThirdPartyPay_Record so it is checked where the
+// row is changed.
+inline const QString kScanPayNoDepositRow =
+    QStringLiteral(" and not exists (select 1 from t_cli_patient_payment p where p.id = "
+                   "T_Bas_ThirdPartyPay_Record.relationid)");
 // Reads a row; false when it is not there or the query failed.
 bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &record);
+// Why a pay-back of the row cannot be marked, as the row stands now.
+QString ScanPayRefundRefusal(TQelForm *form, const QString &id);
 
 // Moves the row of a payment from status 0 to its outcome (1 paid with the transaction id,
 // 2 closed, 3 reversed) with the texts of the calls; other outcomes change nothing. False
@@ -63,6 +107,8 @@ enum class ScanRefund {
 // Refunds amount of the paid row through client. rowsFirst (may be empty) are written in
 // the transaction that marks the row, with the refund's deposit row id refundRelation; a
 // refusal deletes them again (the receipt of that row, with the stay id inid recomputed).
+// A deposit payment paid back without a refund row of its own is money no deposit stands
+// for: its mark takes only while no deposit row points at the record.
 ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecord &record,
                          Currency amount, const TStringList *rowsFirst = nullptr,
                          qint64 refundRelation = 0, const QString &inid = QString());
@@ -87,8 +133,11 @@ struct ScanSettle {
 // displayed text.
 // mayReverse false: an open or unpaid order is only asked about, never reversed, and stays
 // unknown (one a payment dialog may still be taking).
+// The row is held (ScanPayHolds) throughout, in holds when given (the caller keeps it past
+// the call, e.g. until it has written the payment as its deposit), else only meanwhile;
+// while another workstation holds it nothing is done and the message says so.
 ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask = {},
-                               bool mayReverse = true);
+                               bool mayReverse = true, ScanPayHolds *holds = nullptr);
 
 // How long a payment dialog may still be taking an order (the settling page's "young" rows):
 // orders of other dialogs younger than this are asked about, never reversed.
@@ -96,12 +145,13 @@ constexpr int kScanPayYoungSeconds = 180;
 
 // Before a new order for a patient and module: every other order of that patient and module
 // whose outcome is unknown is followed up (one younger than kScanPayYoungSeconds only asked
-// about: its dialog may still be open on another workstation), and with ask also every deposit payment paid
-// without its deposit row is offered (see SettleScanPayRecord). exceptId: the caller's own
-// row, left alone. The host is disabled while the service is asked. False, with the message
-// to show, while one stays at status 0 or the rows cannot be read; then no new order may be
-// taken.
+// about), and with ask also every deposit payment paid without its deposit row is offered
+// (see SettleScanPayRecord). exceptId: the caller's own row, left alone. A row another
+// workstation holds is left alone (its dialog is still open). holds: as for
+// SettleScanPayRecord. The host is disabled while the service is asked. False, with the
+// message to show, while one stays at status 0 or the rows cannot be read; then no new order
+// may be taken.
 bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QString &exceptId,
-                        const AskUnwritten &ask, QString &message);
+                        const AskUnwritten &ask, QString &message, ScanPayHolds *holds = nullptr);
 
 } // namespace qel::inpatient

@@ -226,6 +226,10 @@ void TfThirdPartyPay::btnConfirmPayClick()
             close();
             return;
         }
+        if (m_writtenElsewhere) {
+            close();
+            return;
+        }
         // The old order did not pay: a new one may be taken now.
     }
     const QString code = leBarCode->text().trimmed();
@@ -258,6 +262,8 @@ void TfThirdPartyPay::btnConfirmPayClick()
         m_isOK = true;
         setModalResult(1);
         close();
+    } else if (m_writtenElsewhere) {
+        close();
     }
 }
 
@@ -281,8 +287,15 @@ bool TfThirdPartyPay::pay(const QString &code, Currency amount)
     TqelParam *session = GetQelParam();
     if (!para || !session)
         return false;
-    // The row first: money is never asked for without a record of the order.
+    // The row first: money is never asked for without a record of the order, nor without
+    // the hold that keeps other workstations off it while this dialog has it.
     m_sTPRID = QString::number(para->GetKeyID());
+    m_hold.release();
+    if (!m_hold.take(m_sTPRID)) {
+        ShowHintMessage(QStringLiteral("支付记录锁定失败，未发起支付！"), true);
+        m_sTPRID = QStringLiteral("0");
+        return false;
+    }
     TkivTCPClient *client = para->ATCPClient.data();
     const QString insert =
         QStringLiteral("insert into T_Bas_ThirdPartyPay_Record(ID, opterid, optIP, optPort, "
@@ -338,7 +351,16 @@ bool TfThirdPartyPay::finishOrder(TQelPayOutcome outcome)
         m_sTransactionId = m_Pay->GetRetTransaction_id();
         if (RecordScanPayOutcome(this, m_sTPRID, 1, io, m_sTransactionId))
             return true;
-        // Taken but not recorded as paid: give the money back at once.
+        // Another look recorded it paid meanwhile, still for this dialog's caller: it is
+        // the payment.
+        ScanPayRecord now;
+        if (LoadScanPayRecord(this, m_sTPRID, now) && now.status == 1 &&
+            now.transactionId == m_sTransactionId && now.refundNo.isEmpty() &&
+            now.refundMoney == Currency() &&
+            now.relationId == m_sRelationid.trimmed().toLongLong() && !now.depositWritten)
+            return true;
+        // Taken but not recorded as paid: give the money back at once (Refund leaves it
+        // when a deposit row stands for it).
         if (Refund())
             ShowHintMessage(QStringLiteral("支付记录更新失败，已退回支付金额！"), true);
         m_sTransactionId.clear();
@@ -408,9 +430,12 @@ bool TfThirdPartyPay::Refund()
         case ScanRefund::Refunded:
         case ScanRefund::Unrecorded:
             return true;
-        case ScanRefund::NotStarted:
-            ShowHintMessage(QStringLiteral("支付记录已退款或已被修改"), true);
+        case ScanRefund::NotStarted: {
+            const QString why = ScanPayRefundRefusal(this, m_sTPRID);
+            m_writtenElsewhere = why == kScanPayWrittenElsewhere;
+            ShowHintMessage(why, true);
             return false;
+        }
         default:
             return false;
         }

@@ -29,11 +29,18 @@
 // whose outcome is unknown. A refund marks its row before it asks the service, so one
 // that went through but could not be recorded is finished on the next look.
 //
+// Each order's row is held (ScanPayHolds) from before it is written until the dialog is
+// freed, so no other workstation adopts or pays back an order this dialog still has open or
+// its caller has yet to write. Should another have written the payment as its deposit all
+// the same (the hold lost with the connection), the dialog never pays it back: it says so
+// and closes unpaid.
+//
 // The host's main window is disabled while a call runs and enabled again on every way out;
 // the button is disabled and holds its event lock meanwhile. The merchant API key is never
 // shown, logged or written to the record. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/inpatient/billing/shared/scan_pay_record.h"
 #include "platform/vcl/currency.h"
 
 #include <functional>
@@ -61,9 +68,10 @@ public:
 
     // Pays with the typed code; see the class comment. Also the button's handler.
     void btnConfirmPayClick();
-    // Refunds the whole payment; false without a paid payment, when the service refuses
-    // (its text shown) or its answer is unknown (the row keeps the refund's mark). True when
-    // the money went back, recorded or left for the next look to record.
+    // Refunds the whole payment; false without a paid payment, when a deposit row stands
+    // for it, when the service refuses (its text shown) or its answer is unknown (the row
+    // keeps the refund's mark). True when the money went back, recorded or left for the
+    // next look to record.
     bool Refund();
     // True while an order's outcome is unknown.
     bool HasUnknownOrder() const { return m_pending; }
@@ -105,7 +113,9 @@ private:
     bool amountOf(Currency &amount);
 
     std::unique_ptr<TQelPayBase> m_Pay;
+    qel::inpatient::ScanPayHolds m_hold; // the current order's row
     bool m_pending = false;
     bool m_closing = false;
+    bool m_writtenElsewhere = false;             // another window wrote the payment as its deposit
     bool m_jeFixed = false, m_typeFixed = false; // set by the caller
 };

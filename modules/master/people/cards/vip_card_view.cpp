@@ -165,7 +165,7 @@ TfVIPCardView::TfVIPCardView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     cbbClassID->setCurrentIndex(-1);
     cbbClassID->blockSignals(blocked);
     loadMemberTypes();
-    kivtrcmbdt1->OpenData(QLatin1String(kVipViewStates));
+    kivtrcmbdt1->OpenData(QString::fromUtf8(kVipViewStates));
     TC->SetTabIndex(kCardTab);
 }
 

@@ -4,7 +4,10 @@
 // leaves it on the page and keeps the next deposit dialog from taking a new order, the page
 // pays such a payment back once it turns out paid, an earlier payment found paid becomes
 // the next deposit or goes back to the payer, and the demo's own WeChat deposit is paid back.
-// After every step the peer's book, the records and the stay's account agree.
+// Two cashiers on one payment, each at a workstation of her own: an order one still has open
+// is neither adopted nor paid back by the other, and with that hold lost the money still
+// stays with exactly one deposit. After every step the peer's book, the records and the
+// stay's account agree.
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
@@ -19,6 +22,7 @@
 #include "platform/ado/recordset.h"
 #include "tests/modules/inpatient/billing/report_templates.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/stay_balance.h"
 #include "tests/support/when_shown.h"
 
@@ -51,6 +55,7 @@ protected:
     void TearDown() override
     {
         list.reset();
+        secondClient.reset();
         clean();
         ScanPayTest::TearDown();
     }
@@ -67,35 +72,79 @@ protected:
              })
             exec(QString::fromUtf8(sql));
     }
-    // A deposit (or a refund) of the stay from the list: the amount under the pay type, the
-    // save; a payment dialog that opens is handed to pay. What the cashier was last told.
-    bool deposit(const char *payType, const QString &amount, bool refund,
-                 const std::function<void(TfThirdPartyPay *)> &pay = {})
+    // Accepts the windows of type T that were not open yet (another cashier's may be).
+    template <typename T> static std::function<bool(T *)> notOpenYet()
     {
-        const int row = list->SGIhp->FindRow(QStringLiteral("id"), kStay);
+        QList<const QWidget *> open;
+        for (QWidget *w : QApplication::allWidgets())
+            if (qobject_cast<T *>(w) && w->isVisible())
+                open << w;
+        return [open](T *w) { return !open.contains(w); };
+    }
+    // A deposit (or a refund) of the stay from the list (the first cashier's unless another
+    // is given): the amount under the pay type, the save; a payment dialog that opens is
+    // handed to pay. Whether the deposit was saved.
+    bool deposit(const char *payType, const QString &amount, bool refund,
+                 const std::function<void(TfThirdPartyPay *)> &pay = {},
+                 TfDepositVeiw *from = nullptr)
+    {
+        from = from ? from : list.get();
+        const int row = from->SGIhp->FindRow(QStringLiteral("id"), kStay);
         EXPECT_GT(row, 0);
-        clickRow(list->SGIhp, row);
+        clickRow(from->SGIhp, row);
         bool saved = false;
-        qeltest::WhenShown<TfThirdPartyPay> payment([&](TfThirdPartyPay *p) {
-            activate(p);
-            ++paymentDialogs;
-            if (pay)
-                pay(p);
-            if (p->isVisible())
-                QTest::mouseClick(p->btnCancel, Qt::LeftButton);
-        });
-        qeltest::WhenShown<TfDeposit> dialog([&](TfDeposit *d) {
-            if (refund)
-                d->rgType->Buttons(1)->click();
-            typeDepositAmount(d, payType, amount);
-            QTest::mouseClick(d->btnSave, Qt::LeftButton);
-            saved = d->m_isOK;
-            if (d->isVisible())
-                d->close();
-        });
-        list->act_PreDeposit->trigger();
+        qeltest::WhenShown<TfThirdPartyPay> payment(
+            [&](TfThirdPartyPay *p) {
+                activate(p);
+                ++paymentDialogs;
+                if (pay)
+                    pay(p);
+                if (p->isVisible())
+                    QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+            },
+            notOpenYet<TfThirdPartyPay>());
+        qeltest::WhenShown<TfDeposit> dialog(
+            [&](TfDeposit *d) {
+                if (refund)
+                    d->rgType->Buttons(1)->click();
+                typeDepositAmount(d, payType, amount);
+                QTest::mouseClick(d->btnSave, Qt::LeftButton);
+                saved = d->m_isOK;
+                if (d->isVisible())
+                    d->close();
+            },
+            notOpenYet<TfDeposit>());
+        from->act_PreDeposit->trigger();
         EXPECT_EQ(dialog.shown, 1);
         return saved;
+    }
+    // A second cashier's workstation: a connection of its own (the server keeps its data
+    // locks by connection) with the caches a login loads, and its own deposit list; the
+    // session's windows talk through it while work runs.
+    void atSecondWorkstation(const std::function<void(TfDepositVeiw *)> &work)
+    {
+        QPointer<TkivTCPClient> first = para->ATCPClient;
+        if (!secondClient) {
+            secondClient = qeltest::connectClient(*server);
+            ASSERT_NE(secondClient, nullptr);
+            para->ATCPClient = secondClient.get();
+            EXPECT_TRUE(dm->LoadSQLCache(QStringLiteral("DataDict"), QString()));
+            EXPECT_TRUE(dm->LoadSQLCache(QStringLiteral("CodeDetail"), QString()));
+        }
+        para->ATCPClient = secondClient.get();
+        {
+            TfDepositVeiw secondList;
+            show(&secondList);
+            work(&secondList);
+        }
+        para->ATCPClient = first;
+    }
+    // The first workstation's hold on an order is gone, as when its connection drops (the
+    // data-lock list's clear, message 50 operation 1, does the same).
+    void holdLost(const QString &outTradeNo)
+    {
+        QString key = qel::inpatient::ScanPayHolds::KeyOf(record(outTradeNo, "ID"));
+        ASSERT_TRUE(client->SendSyncString(50, key, 1, 0)) << key.toStdString();
     }
     // Pays with a code; the peer is reachable for `reach` more requests (-1: all).
     static std::function<void(TfThirdPartyPay *)> paying(const char *code, int *reach = nullptr,
@@ -113,32 +162,41 @@ protected:
     QString leftUnknown(const QString &amount)
     {
         QString outTradeNo;
-        const bool saved = deposit("101", amount, false, [&](TfThirdPartyPay *p) {
-            reachable = 1;
-            p->leBarCode->setText(QStringLiteral("9905"));
-            QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
-            EXPECT_TRUE(p->HasUnknownOrder());
-            outTradeNo = p->out_trade_no;
-        });
+        const bool saved = deposit("101", amount, false,
+                                   [&](TfThirdPartyPay *p) { outTradeNo = replyLost(p); });
         EXPECT_FALSE(saved);
         return outTradeNo;
     }
-    // Settles the page's row of an order, as the cashier does once it is three minutes old.
-    void settleOnPage(const QString &outTradeNo)
+    // In a payment dialog: the payer pays, the reply is lost and the peer stays out of reach
+    // for the follow-up (until a test says otherwise). The order's number.
+    QString replyLost(TfThirdPartyPay *p)
     {
+        reachable = 1;
+        p->leBarCode->setText(QStringLiteral("9905"));
+        QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+        EXPECT_TRUE(p->HasUnknownOrder());
+        return p->out_trade_no;
+    }
+    // Settles the page's row of an order, as the cashier does once it is three minutes old.
+    void settleOnPage(const QString &outTradeNo, TfDepositVeiw *from = nullptr)
+    {
+        from = from ? from : list.get();
         exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = dateadd(minute, "
                             "-10, getdate()) where outtradeno = '") +
              outTradeNo + QLatin1Char('\''));
         qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
             activate(p);
             const int row = p->SG->FindRow(QStringLiteral("outtradeno"), outTradeNo);
-            ASSERT_GT(row, 0);
-            clickRow(p->SG, row);
-            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
-            pageSaid = hintText();
+            EXPECT_GT(row, 0) << "not on the page";
+            pageSaid.clear();
+            if (row > 0) {
+                clickRow(p->SG, row);
+                QTest::mouseClick(p->btnSettle, Qt::LeftButton);
+                pageSaid = hintText();
+            }
             p->close();
         });
-        list->act_ScanPaySettle->trigger();
+        from->act_ScanPaySettle->trigger();
         EXPECT_EQ(page.shown, 1);
     }
     QString record(const QString &outTradeNo, const char *columns)
@@ -174,6 +232,7 @@ protected:
     }
 
     std::unique_ptr<TfDepositVeiw> list;
+    std::unique_ptr<TkivTCPClient> secondClient;
     int paymentDialogs = 0;
     QString pageSaid;
 };
@@ -308,6 +367,196 @@ TEST_F(ScanPayUnsettledTest, TheDemoStaysWeChatDepositGoesBackToThePayer)
     EXPECT_EQ(payments(), QStringLiteral("101:1:-100.00,101:1:-150.00"));
     EXPECT_TRUE(balanced());
     // Both receipt previews stay open for the fixture to close.
+}
+
+// Two cashiers, one payer. The first cashier's payment dialog is still open on an order whose
+// reply was lost; at a second workstation neither a deposit dialog nor the page takes that
+// order over or pays it back. When the first cashier closes her dialog the order turns out
+// paid and becomes her deposit: one deposit, the money kept, nothing refunded.
+TEST_F(ScanPayUnsettledTest, AnOrderAnotherWorkstationHasOpenIsNeitherAdoptedNorPaidBack)
+{
+    QString first, secondSaid, secondPageSaid;
+    bool secondSaved = true;
+    int secondPayments = -1;
+    const bool saved = deposit("101", QStringLiteral("77"), false, [&](TfThirdPartyPay *p) {
+        first = replyLost(p);
+        reachable = -1;
+        atSecondWorkstation([&](TfDepositVeiw *second) {
+            paymentDialogs = 0;
+            secondSaved = deposit("101", QStringLiteral("77"), false, paying("9900"), second);
+            secondSaid = hintText();
+            secondPayments = paymentDialogs;
+            settleOnPage(first, second);
+            secondPageSaid = pageSaid;
+        });
+        EXPECT_FALSE(secondSaved);
+        EXPECT_EQ(secondPayments, 0) << "no new order while this one is open elsewhere";
+        EXPECT_TRUE(secondSaid.startsWith(kScanPayUnknown)) << secondSaid.toStdString();
+        for (const QString &said : {secondSaid, secondPageSaid})
+            EXPECT_TRUE(said.contains(QStringLiteral("正在其他工作站收款中"))) << said.toStdString();
+        EXPECT_EQ(record(first, "status"), QStringLiteral("0"));
+        EXPECT_EQ(order(true, first)->refunded(), 0);
+        EXPECT_EQ(payments(), QString());
+        EXPECT_TRUE(balanced());
+        QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(saved) << hintText().toStdString();
+    EXPECT_EQ(payments(), QStringLiteral("101:0:77.00"));
+    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(order(true, first)->refunded(), 0);
+    EXPECT_EQ(record(first, "status"), QStringLiteral("1"));
+    EXPECT_EQ(unsettled(), 0);
+    EXPECT_TRUE(balanced());
+}
+
+// The first cashier's hold is lost (her connection dropped) while her dialog has the order
+// open, and the second cashier's deposit dialog follows the order up meanwhile. Whatever it
+// did, the order ends as exactly one deposit with its money, and nothing goes back to the
+// payer that a deposit stands for.
+TEST_F(ScanPayUnsettledTest, AHoldLostNeverEndsInARefundOfADeposit)
+{
+    const struct {
+        const char *name;
+        bool paidFirst;     // the first cashier presses again (paid) before the second looks
+        int adopt;          // the second cashier's answer to "作为本次押金入账"
+        bool firstSaved;    // whose deposit the order became
+        const char *firstSaid;
+    } cases[] = {
+        // The road of the review: adopted elsewhere, then the first dialog closes.
+        {"adopted while the first dialog is open", false, 6, false,
+         "该笔支付已由其他窗口作为押金入账，不再退回"},
+        // Recorded paid elsewhere and left: still the first dialog's payment.
+        {"recorded paid elsewhere, not adopted", false, 7, true, ""},
+        // Paid in the first dialog, adopted before its deposit is written.
+        {"adopted before the first deposit is written", true, 6, false,
+         "该笔支付已由其他窗口作为押金入账，不再退回"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clean();
+        const int ordersBefore = orders();
+        QString first, firstSaid;
+        bool secondSaved = false;
+        const bool saved = deposit("101", QStringLiteral("77"), false, [&](TfThirdPartyPay *p) {
+            first = replyLost(p);
+            reachable = -1;
+            holdLost(first);
+            if (c.paidFirst) {
+                QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+                ASSERT_TRUE(p->m_isOK);
+                ASSERT_FALSE(p->isVisible());
+            }
+            onBox = [&c](const QString &text) {
+                if (text.contains(QStringLiteral("作为本次押金入账")))
+                    return c.adopt;
+                return text.contains(QStringLiteral("原路退回")) ? 7 : 6; // never paid back
+            };
+            // A second cashier's new order, if any, is not taken (its dialog cancelled).
+            atSecondWorkstation([&](TfDepositVeiw *second) {
+                secondSaved = deposit("101", QStringLiteral("77"), false, {}, second);
+            });
+            onBox = nullptr;
+            EXPECT_EQ(secondSaved, c.adopt == 6);
+            EXPECT_EQ(order(true, first)->refunded(), 0);
+            EXPECT_TRUE(balanced());
+            if (p->isVisible())
+                QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+            firstSaid = hintText();
+        });
+        if (c.paidFirst)
+            firstSaid = hintText();
+        sessionErrors.clear();
+        EXPECT_EQ(saved, c.firstSaved);
+        if (c.firstSaid[0]) {
+            EXPECT_EQ(firstSaid, QString::fromUtf8(c.firstSaid));
+        }
+        EXPECT_EQ(payments(), QStringLiteral("101:0:77.00")) << "one deposit";
+        EXPECT_EQ(orders(), ordersBefore + 1) << "the payer was charged once";
+        EXPECT_EQ(order(true, first)->refunded(), 0) << "its money is kept";
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record r join "
+                                        "t_cli_patient_payment p on p.id = r.relationid where "
+                                        "r.outtradeno = '") +
+                         first + QStringLiteral("' and r.status = 1 and r.refundmoney = 0")),
+                  QStringLiteral("1"))
+            << "the record names the deposit";
+        EXPECT_EQ(unsettled(), 0);
+        EXPECT_TRUE(balanced());
+    }
+    // The payment's own deposit lands while the second cashier is asked whether to adopt it
+    // (the first cashier's transaction, as her dialog sends it once paid): the adoption is
+    // refused, nothing is written twice.
+    clean();
+    const QString lost = leftUnknown(QStringLiteral("77"));
+    reachable = -1;
+    const QString own = record(lost, "relationid");
+    onBox = [&](const QString &text) {
+        if (text.contains(QStringLiteral("作为本次押金入账"))) {
+            exec(QStringLiteral("insert into t_cli_patient_payment(id, patientid, inid, sflag, "
+                                "code, type, payflag, amount, checkoutid) select ") +
+                 own +
+                 QStringLiteral(", patientid, id, 1, 'R175', 0, '101', 77, 0 from "
+                                "T_Ihp_Inhospital where id = 1100201"));
+            exec(QStringLiteral("exec p_Ihp_setAccount 1100201"));
+        }
+        return 6;
+    };
+    EXPECT_FALSE(deposit("101", QStringLiteral("77"), false));
+    onBox = nullptr;
+    sessionErrors.clear();
+    EXPECT_EQ(payments(), QStringLiteral("101:0:77.00"));
+    EXPECT_EQ(record(lost, "relationid"), own);
+    EXPECT_EQ(order(true, lost)->refunded(), 0);
+    EXPECT_TRUE(balanced());
+}
+
+// The page asks whether to pay a payment without its deposit back; while the question is open
+// a second cashier's deposit dialog looks at the same payment. The page holds it, so the
+// dialog leaves it alone and the page pays it back; with the hold lost the dialog adopts it
+// and the page's pay-back then refuses: the deposit keeps its money.
+TEST_F(ScanPayUnsettledTest, AnAdoptionDuringThePagesQuestionStopsThePayBack)
+{
+    for (const bool holdKept : {true, false}) {
+        SCOPED_TRACE(holdKept ? "hold kept" : "hold lost");
+        clean();
+        const QString first = leftUnknown(QStringLiteral("77"));
+        reachable = -1;
+        bool asked = false, secondSaved = false;
+        QStringList secondBoxes;
+        onBox = [&](const QString &text) {
+            if (!asked && text.contains(QStringLiteral("是否原路退回给付款人"))) {
+                asked = true;
+                if (!holdKept)
+                    holdLost(first);
+                atSecondWorkstation([&](TfDepositVeiw *second) {
+                    paymentDialogs = 0;
+                    secondSaved = deposit("101", QStringLiteral("77"), false, {}, second);
+                });
+            } else {
+                secondBoxes << text;
+            }
+            return 6;
+        };
+        settleOnPage(first);
+        onBox = nullptr;
+        sessionErrors.clear();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(secondSaved, !holdKept);
+        EXPECT_EQ(secondBoxes.filter(QStringLiteral("作为本次押金入账")).size(), holdKept ? 0 : 1)
+            << secondBoxes.join(QLatin1Char('|')).toStdString();
+        if (holdKept) {
+            EXPECT_EQ(pageSaid, QStringLiteral("已支付，已记录为已收款；该笔支付未入账押金，已原路退回"));
+            EXPECT_EQ(order(true, first)->refunded(), 7700);
+            EXPECT_EQ(payments(), QString());
+        } else {
+            EXPECT_EQ(pageSaid, QStringLiteral("已支付，已记录为已收款；") +
+                                    qel::inpatient::kScanPayWrittenElsewhere);
+            EXPECT_EQ(order(true, first)->refunded(), 0);
+            EXPECT_EQ(payments(), QStringLiteral("101:0:77.00"));
+            EXPECT_EQ(record(first, "refundno"), QString());
+        }
+        EXPECT_EQ(unsettled(), 0);
+        EXPECT_TRUE(balanced());
+    }
 }
 
 } // namespace
