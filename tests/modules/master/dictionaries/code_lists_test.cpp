@@ -19,6 +19,7 @@
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/dictionaries/units_view.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/master/dictionaries/list_clock.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/when_shown.h"
 
@@ -29,12 +30,12 @@ using namespace qelmastertest;
 
 namespace
 {
-class CodeLists : public MasterWindowTest
+class CodeLists : public WithListClock<MasterWindowTest>
 {
 protected:
     void SetUp() override
     {
-        MasterWindowTest::SetUp();
+        WithListClock::SetUp();
         if (HasFatalFailure())
             return;
         exec(QStringLiteral("delete from T_Bas_code_detail where classid = 9901 and code not in "
@@ -55,21 +56,6 @@ protected:
             hostMessages << m.iMessType;
             return 0;
         };
-        SetTickSource([this] { return now; });
-    }
-    void TearDown() override
-    {
-        SetTickSource(nullptr);
-        MasterWindowTest::TearDown();
-    }
-    // Lets the tree list's wait pass and fires its debounced query.
-    void fire(TfTreeBase *w)
-    {
-        now += TfTreeBase::kListWaitMs;
-        if (TQelEventEx *e = w->QelFormEx1->QelEventList().GetEventEx(
-                QLatin1String(TfTreeBase::kQueryEvent)))
-            e->Tick();
-        settle();
     }
     void select(TfCodeView *v, const char *classId)
     {
@@ -86,7 +72,6 @@ protected:
     }
     static void save(TfInputBase *d) { QTest::mouseClick(d->btnSave, Qt::LeftButton); }
 
-    qint64 now = 1000000;
     QList<int> hostMessages;
 };
 } // namespace
