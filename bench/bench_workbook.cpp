@@ -2,12 +2,14 @@
 // and the grids' Excel import make), each against a control: the same workbook without the
 // hostile part. Shapes: 1,000 relationships to one drawing of 1,000 pictures (20 KB on disk),
 // 20,000 relationships to one of 2,000, 4,096 sheet entries naming one sheet part of 1 MiB
-// without cells, and a pivot cache of 70 MiB (a few hundred KB on disk).
+// without cells, a pivot cache of 70 MiB (a few hundred KB on disk), and a central directory
+// of 128 MiB whose entries all name one part (refused).
 // Counters: hostile_ms and control_ms (best of three; -1 when the file did not open with its
 // cells), file_kb, and peak_mb, the growth of the peak memory of a child process while it
 // opens the hostile file.
-// Goal (workbook.h): every file here is under 3 MB, so hostile_ms under 1000 and peak_mb
-// under 200.
+// Goal (workbook.h): every file here but the directory is under 3 MB, so hostile_ms under
+// 1000 and peak_mb under 200; the directory, under the 256 MiB file cap, is refused within
+// the same bounds.
 #include "platform/excel/workbook.h"
 #include "tests/support/zip_builder.h"
 
@@ -114,9 +116,33 @@ QByteArray workbook(int sheetEntries, int drawingRels, int anchors, const QByteA
     return qeltest::zipPackage(parts, more);
 }
 
+// The package with its first directory entry repeated until the directory holds `bytes`:
+// entries that all name one part, which the zip library walks into memory whole.
+QByteArray withDirectory(QByteArray zip, qint64 bytes)
+{
+    const auto le = [&zip](qsizetype at, int size) {
+        quint64 v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | quint8(zip[at + i]);
+        return v;
+    };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const qsizetype offset = qsizetype(le(end + 16, 4)), size = qsizetype(le(end + 12, 4));
+    const qsizetype first = 46 + qsizetype(le(offset + 28, 2) + le(offset + 30, 2) +
+                                           le(offset + 32, 2));
+    const QByteArray entry = zip.mid(offset, first);
+    QByteArray out = zip.left(offset + size) + entry.repeated((bytes - size) / first);
+    const quint64 grown = quint64(out.size() - offset);
+    QByteArray record = zip.mid(end);
+    for (int i = 0; i < 4; ++i)
+        record[12 + i] = char((grown >> (8 * i)) & 0xff);
+    return out + record;
+}
+
 struct Shape {
     const char *name;
     QByteArray hostile, control;
+    bool refused = false; // the hostile file is to be refused, not opened
 };
 
 std::vector<Shape> shapes()
@@ -128,22 +154,28 @@ std::vector<Shape> shapes()
         {"rels_20k", workbook(1, 20000, 2000, {}), workbook(1, 1, 2000, {})},
         {"sheets_4096", workbook(4096, 1, 1, noCells), workbook(1, 1, 1, noCells)},
         {"pivot_70m", workbook(1, 1, 1, {}, {pivot}), workbook(1, 1, 1, {})},
+        {"directory_128m", withDirectory(workbook(1, 1, 1, {}), 128LL << 20),
+         workbook(1, 1, 1, {}), true},
     };
 }
 
-bool open(const QByteArray &bytes)
+// Whether the bytes open with their cells (refused: whether they are refused).
+bool open(const QByteArray &bytes, bool refused = false)
 {
     TWorkbook wb;
-    return wb.OpenXlsx(bytes) && wb.Sheet(1)->Text(100, 2) == QLatin1String("250");
+    const bool opened =
+        wb.OpenXlsx(bytes) && wb.Sheet(1)->Text(100, 2) == QLatin1String("250");
+    return opened != refused;
 }
 
-// The shortest of three openings in milliseconds (the machine is shared); -1 when one failed.
-double bestMs(const QByteArray &bytes)
+// The shortest of three openings in milliseconds (the machine is shared); -1 when one did
+// not end as it should.
+double bestMs(const QByteArray &bytes, bool refused = false)
 {
     double best = 1e18;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!open(bytes))
+        if (!open(bytes, refused))
             return -1;
         best = std::min(
             best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
@@ -202,15 +234,15 @@ void BM_HostileWorkbookAgainstControl(benchmark::State &state)
     state.SetLabel(shape.name);
     for (auto _ : state) {
         state.counters["control_ms"] = bestMs(shape.control);
-        state.counters["hostile_ms"] = bestMs(shape.hostile);
+        state.counters["hostile_ms"] = bestMs(shape.hostile, shape.refused);
     }
     if (state.counters["control_ms"] < 0 || state.counters["hostile_ms"] < 0)
-        state.SkipWithError("a workbook did not open with its cells");
+        state.SkipWithError("a workbook did not open with its cells, or was not refused");
     state.counters["file_kb"] = shape.hostile.size() / 1024.0;
     state.counters["peak_mb"] = peakMb(shape.hostile);
 }
 BENCHMARK(BM_HostileWorkbookAgainstControl)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 4)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,9 @@ namespace
 constexpr qint64 MaxPartBytes = 64LL * 1024 * 1024;
 constexpr qint64 MaxPackageBytes = 256LL * 1024 * 1024;
 constexpr int MaxEntries = 20000;
+// The central directory libarchive reads whole before the first entry: room for MaxEntries
+// entries with long names, far above what a real workbook's takes.
+constexpr qint64 MaxDirectoryBytes = qint64(MaxEntries) * 512;
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 constexpr int EmuPerPixel = 9525;
 
@@ -94,6 +97,39 @@ QString relsOf(const QString &part)
            QStringLiteral(".rels");
 }
 
+quint64 littleEndian(const QByteArray &bytes, qint64 at, int size)
+{
+    quint64 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | quint8(bytes[at + i]);
+    return v;
+}
+
+// The size of the central directory the package's end record gives (its zip64 record's when
+// it has one); the largest when the tail holds several records, as a comment may. libarchive
+// walks a directory of that size into memory before it hands out the first entry, so the
+// entry cap alone would come too late for a file of tiny entries.
+quint64 directoryBytes(const QByteArray &bytes)
+{
+    constexpr qint64 EndRecord = 22, Zip64Locator = 20, Zip64Record = 56;
+    quint64 largest = 0;
+    const qint64 first = std::max<qint64>(0, bytes.size() - EndRecord - 0xFFFF);
+    for (qint64 at = bytes.size() - EndRecord; at >= first; --at) {
+        if (bytes[at] != 'P' || bytes[at + 1] != 'K' || bytes[at + 2] != 5 || bytes[at + 3] != 6)
+            continue;
+        quint64 size = littleEndian(bytes, at + 12, 4);
+        const qint64 locator = at - Zip64Locator;
+        if (locator >= 0 && littleEndian(bytes, locator, 4) == 0x07064b50) {
+            const quint64 record = littleEndian(bytes, locator + 8, 8);
+            if (record <= quint64(bytes.size() - Zip64Record) &&
+                littleEndian(bytes, qint64(record), 4) == 0x06064b50)
+                size = std::max(size, littleEndian(bytes, qint64(record) + 40, 8));
+        }
+        largest = std::max(largest, size);
+    }
+    return largest;
+}
+
 // The parts of a package. Entries are found through the central directory, so a pass
 // decompresses only the parts asked for and passes over the others whatever their size (a
 // pivot cache, external links, custom XML, printer settings). The caps bound every part
@@ -136,6 +172,10 @@ private:
             ~ArchiveGuard() { archive_read_free(a); }
         } g;
         archive_read_support_format_zip_seekable(g.a);
+        if (directoryBytes(m_bytes) > quint64(MaxDirectoryBytes)) {
+            setError(error, QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries));
+            return false;
+        }
         if (archive_read_open_memory(g.a, m_bytes.constData(),
                                      static_cast<size_t>(m_bytes.size())) != ARCHIVE_OK) {
             setError(error, QStringLiteral("文件不是工作簿（无法按压缩包读取）"));

@@ -145,6 +145,48 @@ TEST(Workbook, BadFilesAreErrors)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A small zip record, little-endian fields as (value, bytes).
+QByteArray zipRecord(std::initializer_list<std::pair<quint64, int>> fields)
+{
+    QByteArray out;
+    for (const auto &[value, size] : fields)
+        for (int i = 0; i < size; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// A central directory of 220,000 entries, all naming one empty local part: 10 MB that the
+// zip library would walk into memory (many times its size) before the entry cap could see
+// one entry, since it merges entries that share a local part. Refused from the end record.
+TEST(Workbook, ADirectoryPastItsCapIsRefusedBeforeItIsRead)
+{
+    const QByteArray local =
+        zipRecord({{0x04034b50, 4}, {20, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 4},
+                   {0, 4}, {1, 2}, {0, 2}}) +
+        'a';
+    const QByteArray entry = zipRecord({{0x02014b50, 4}, {20, 2}, {20, 2}, {0, 2}, {0, 2},
+                                        {0, 2}, {0, 2}, {0, 4}, {0, 4}, {0, 4}, {1, 2}, {0, 2},
+                                        {0, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 4}}) +
+                             'a';
+    const int entries = 220000;
+    const QByteArray directory = entry.repeated(entries);
+    const QByteArray end = zipRecord({{0x06054b50, 4}, {0, 2}, {0, 2}, {0xffff, 2}, {0xffff, 2},
+                                      {quint64(directory.size()), 4}, {quint64(local.size()), 4},
+                                      {0, 2}});
+    TWorkbook wb;
+    QString error;
+    EXPECT_FALSE(wb.OpenXlsx(local + directory + end, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("部件超过"))) << error.toStdString();
+
+    // The same directory cut to 100 entries is read as any package: it holds no workbook.
+    const QByteArray small = entry.repeated(100);
+    const QByteArray smallEnd =
+        zipRecord({{0x06054b50, 4}, {0, 2}, {0, 2}, {100, 2}, {100, 2},
+                   {quint64(small.size()), 4}, {quint64(local.size()), 4}, {0, 2}});
+    EXPECT_FALSE(wb.OpenXlsx(local + small + smallEnd, &error));
+    EXPECT_EQ(error, QStringLiteral("文件中没有工作簿"));
+}
+
 TEST(Workbook, SaveFailureKeepsTheOldFile)
 {
     const QString dir = qeltest::tempDir();
