@@ -164,8 +164,9 @@ bool ServerCore::openDatabase()
     // Any client may fetch what the files folder holds: the database (and its journal) with
     // every stored record and password must lie outside it.
     const QString dbDir = QFileInfo(QFileInfo(options.dbPath).path()).canonicalFilePath();
-    const QString filesRoot = QFileInfo(options.filesDir).canonicalFilePath();
-    if (dbDir == filesRoot || dbDir.startsWith(filesRoot + QLatin1Char('/'))) {
+    const QString fromFiles =
+        QDir(QFileInfo(options.filesDir).canonicalFilePath()).relativeFilePath(dbDir);
+    if (fromFiles != QLatin1String("..") && !fromFiles.startsWith(QLatin1String("../"))) {
         error = QStringLiteral("数据库文件不能位于文件目录中：%1").arg(options.dbPath);
         return false;
     }

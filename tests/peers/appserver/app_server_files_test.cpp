@@ -194,8 +194,11 @@ TEST(FilesFolder, HoldingTheDatabaseIsRefusedAtStart)
          base + QStringLiteral("/a"), false},
         {"a folder above it", base + QStringLiteral("/b/data/qelhis.db"),
          base + QStringLiteral("/b"), false},
+        {"the root folder", base + QStringLiteral("/r/qelhis.db"), QStringLiteral("/"), false},
         {"a folder beside it", base + QStringLiteral("/c/qelhis.db"),
          base + QStringLiteral("/c/files"), true},
+        {"a folder beside it whose name starts with two dots",
+         base + QStringLiteral("/d/qelhis.db"), base + QStringLiteral("/d/..files"), true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
