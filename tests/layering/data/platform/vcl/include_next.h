@@ -1,0 +1,2 @@
+#pragma once
+#include_next <framework/qel_form.h>
