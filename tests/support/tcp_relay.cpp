@@ -30,11 +30,15 @@ bool writeAll(int fd, const char *data, ssize_t size)
     return true;
 }
 
-int connectTo(quint16 port)
+} // namespace
+
+int ConnectLoopback(quint16 port, int receiveBuffer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -45,7 +49,6 @@ int connectTo(quint16 port)
     }
     return fd;
 }
-} // namespace
 
 TcpRelay::TcpRelay(quint16 targetPort) : m_targetPort(targetPort)
 {
@@ -100,7 +103,7 @@ void TcpRelay::acceptLoop()
         const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        const int target = connectTo(m_targetPort);
+        const int target = ConnectLoopback(m_targetPort);
         if (target < 0) {
             ::close(client);
             continue;

@@ -20,6 +20,10 @@
 namespace qeltest
 {
 
+// A socket connected to port on 127.0.0.1 (-1 on failure); receiveBuffer > 0 shrinks its
+// receive window first, for clients that stop reading.
+int ConnectLoopback(quint16 port, int receiveBuffer = 0);
+
 class TcpRelay
 {
 public:

@@ -227,6 +227,15 @@ protected:
                       QStringLiteral(" from T_Bas_ThirdPartyPay_Record where outtradeno = '") +
                       outTradeNo + QLatin1Char('\''));
     }
+    // The order's record is paid, nothing of it paid back, and names a deposit row that stands.
+    bool namesItsDeposit(const QString &outTradeNo)
+    {
+        return scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record r join "
+                                     "t_cli_patient_payment p on p.id = r.relationid where "
+                                     "r.outtradeno = '") +
+                      outTradeNo + QStringLiteral("' and r.status = 1 and r.refundmoney = 0")) ==
+               QLatin1String("1");
+    }
     int unsettled()
     {
         return scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")).toInt();
@@ -545,12 +554,7 @@ TEST_F(ScanPayUnsettledTest, AHoldLostNeverEndsInARefundOfADeposit)
         EXPECT_EQ(payments(), QStringLiteral("101:0:77.00")) << "one deposit";
         EXPECT_EQ(orders(), ordersBefore + 1) << "the payer was charged once";
         EXPECT_EQ(order(true, first)->refunded(), 0) << "its money is kept";
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record r join "
-                                        "t_cli_patient_payment p on p.id = r.relationid where "
-                                        "r.outtradeno = '") +
-                         first + QStringLiteral("' and r.status = 1 and r.refundmoney = 0")),
-                  QStringLiteral("1"))
-            << "the record names the deposit";
+        EXPECT_TRUE(namesItsDeposit(first));
         EXPECT_EQ(unsettled(), 0);
         EXPECT_TRUE(balanced());
     }
@@ -692,12 +696,7 @@ TEST_F(ScanPayUnsettledTest, AWorkstationCutOffFromTheServerPaysNothingBack)
         EXPECT_EQ(payments(), QStringLiteral("101:0:77.00")) << "one deposit";
         EXPECT_EQ(orders(), ordersBefore + 1) << "the payer was charged once";
         EXPECT_EQ(order(true, lost)->refunded(), 0) << "its money is kept";
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record r join "
-                                        "t_cli_patient_payment p on p.id = r.relationid where "
-                                        "r.outtradeno = '") +
-                         lost + QStringLiteral("' and r.status = 1 and r.refundmoney = 0")),
-                  QStringLiteral("1"))
-            << "the record names the deposit";
+        EXPECT_TRUE(namesItsDeposit(lost));
         EXPECT_EQ(unsettled(), 0);
         EXPECT_TRUE(moneyAgrees());
         EXPECT_TRUE(balanced());

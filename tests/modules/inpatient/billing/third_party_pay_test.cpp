@@ -72,6 +72,23 @@ protected:
                       QStringLiteral(" from T_Bas_ThirdPartyPay_Record"));
     }
     int records() { return scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record")).toInt(); }
+    // The settling page opened from list, as the cashier opens it: its first row's problem,
+    // then what settling that row said.
+    QStringList settleFirstRow(TfDepositVeiw &list)
+    {
+        QStringList seen;
+        qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
+            activate(p);
+            seen << p->SG->GetValue(QStringLiteral("problem"), QString(), 1);
+            clickRow(p->SG, 1);
+            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
+            seen << hintText();
+            p->close();
+        });
+        list.act_ScanPaySettle->trigger();
+        EXPECT_EQ(page.shown, 1);
+        return seen;
+    }
     int orders() { return static_cast<int>(peer->orders().orders().size()); }
 };
 
@@ -393,16 +410,7 @@ TEST_F(ThirdPartyPayTest, ARefundTheRecordMissedIsFinishedFromTheSettlingPage)
         if (!young)
             exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = "
                                 "dateadd(minute, -10, getdate())"));
-        qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
-            activate(p);
-            seen << p->SG->GetValue(QStringLiteral("problem"), QString(), 1);
-            clickRow(p->SG, 1);
-            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
-            seen << hintText();
-            p->close();
-        });
-        list.act_ScanPaySettle->trigger();
-        EXPECT_EQ(page.shown, 1);
+        seen << settleFirstRow(list);
     }
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], QStringLiteral("退款结果未知"));
@@ -621,16 +629,7 @@ TEST_F(ThirdPartyPayTest, AReverseGoesOutOnlyUnderItsMarkOnTheRecord)
                             "-10, getdate())") +
              (young ? QString()
                     : QStringLiteral(", retdatetime = dateadd(minute, -10, getdate())")));
-        qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
-            activate(p);
-            seen << p->SG->GetValue(QStringLiteral("problem"), QString(), 1);
-            clickRow(p->SG, 1);
-            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
-            seen << hintText();
-            p->close();
-        });
-        list.act_ScanPaySettle->trigger();
-        EXPECT_EQ(page.shown, 1);
+        seen << settleFirstRow(list);
     }
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], QStringLiteral("撤销结果未知"));
