@@ -653,7 +653,9 @@ bool TfDeposit::settleEarlierScanPays(const QString &payType, Currency amount,
             QStringLiteral("该病人的一笔") +
             (r.payCode == kScanPayAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信支付")) +
             MoneyText(r.payMoney) + QStringLiteral("元扫码支付");
+        // Only a payment whose whole amount the hospital still holds may be this deposit.
         if (adopted.id.isEmpty() && r.payCode == payType && r.payMoney == amount &&
+            r.refundMoney == Currency() &&
             question(what + QStringLiteral("已收款，押金未入账。\r\n是否将其作为本次押金入账"
                                            "（不再收款）？"))) {
             adopted = r;

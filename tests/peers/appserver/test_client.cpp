@@ -4,6 +4,7 @@
 #include "core/session/qel_param.h"
 #include "platform/ado/adtg.h"
 #include "platform/vcl/ansi_codec.h"
+#include "tests/support/tcp_relay.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -185,18 +186,7 @@ bool TestClient::trans(const QStringList &sqls, QString *error, bool batch)
 
 int ConnectRaw(quint16 port, int receiveBuffer)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return qeltest::ConnectLoopback(port, receiveBuffer);
 }
 
 QByteArray RawFrame(quint8 type, qint64 dataLen, const QByteArray &body, bool compress)

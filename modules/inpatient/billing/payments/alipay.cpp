@@ -526,6 +526,8 @@ bool TQelAliPay::API_micropay(const QString &out_trade_no, const QString &auth_c
 
 TQelPayBase::OrderState TQelAliPay::queryOrder(const QString &out_trade_no)
 {
+    m_refundedFen = -1;
+    m_refundAnswer.clear();
     if (!API_orderquery(QString(), out_trade_no)) {
         if (m_retVerified && GetRetValue(QStringLiteral("sub_code")) == QLatin1String("ACQ.TRADE_NOT_EXIST"))
             return OrderState::NotPaid;
@@ -534,8 +536,26 @@ TQelPayBase::OrderState TQelAliPay::queryOrder(const QString &out_trade_no)
     const QString status = GetRetValue(QStringLiteral("trade_status"));
     if (status == QLatin1String("TRADE_SUCCESS") || status == QLatin1String("TRADE_FINISHED"))
         return OrderState::Paid;
-    if (status == QLatin1String("TRADE_CLOSED"))
-        return OrderState::Closed;
+    if (status == QLatin1String("TRADE_CLOSED")) {
+        // Closed after the payer paid: the whole amount went back (refunded in full, or
+        // cancelled with the money returned). A partial refund leaves TRADE_SUCCESS, which
+        // this query cannot tell apart.
+        Currency paid;
+        const bool wasPaid =
+            !GetRetValue(QStringLiteral("send_pay_date")).isEmpty() ||
+            (Currency::tryParse(GetRetValue(QStringLiteral("receipt_amount")), paid) &&
+             paid > Currency());
+        if (!wasPaid)
+            return OrderState::Closed;
+        Currency total;
+        qint64 fen = 0;
+        if (Currency::tryParse(GetRetValue(QStringLiteral("total_amount")), total) &&
+            toFen(total, fen) && fen > 0) {
+            m_refundedFen = fen;
+            m_refundAnswer = GetRetContent();
+        }
+        return OrderState::Refunded;
+    }
     return OrderState::Open;
 }
 

@@ -105,11 +105,22 @@ TQelPayOutcome TQelPayBase::AskOnly(const QString &out_trade_no)
     return settleByQuery(out_trade_no, false);
 }
 
+bool TQelPayBase::RefundedAmount(Currency &amount) const
+{
+    if (m_outcome != TQelPayOutcome::Refunded || m_refundedFen < 0)
+        return false;
+    amount = Currency::fromRaw(m_refundedFen * 100);
+    return true;
+}
+
 TQelPayOutcome TQelPayBase::settleByQuery(const QString &out_trade_no, bool reverseOpen)
 {
     switch (queryOrder(out_trade_no)) {
     case OrderState::Paid:
         m_outcome = TQelPayOutcome::Paid;
+        break;
+    case OrderState::Refunded:
+        m_outcome = TQelPayOutcome::Refunded;
         break;
     case OrderState::Closed:
         m_outcome = TQelPayOutcome::Closed;
@@ -237,6 +248,8 @@ TQelPayOutcome TQelPayBase::resolveOrder(const QString &out_trade_no)
         switch (queryOrder(out_trade_no)) {
         case OrderState::Paid:
             return TQelPayOutcome::Paid;
+        case OrderState::Refunded:
+            return TQelPayOutcome::Refunded;
         case OrderState::Closed:
             return TQelPayOutcome::Closed;
         case OrderState::NotPaid:
@@ -251,17 +264,20 @@ TQelPayOutcome TQelPayBase::resolveOrder(const QString &out_trade_no)
 
 TQelPayOutcome TQelPayBase::reverseUntilDone(const QString &out_trade_no)
 {
+    if (BeforeReverse && !BeforeReverse(out_trade_no))
+        return TQelPayOutcome::Unresolved;
+    bool mayHaveGone = false; // a reverse may have reached the service unanswered
     for (int i = 0; i < ReverseAttempts; ++i) {
         if (i > 0)
             qel::pay::PayPause(ReverseIntervalMs);
-        switch (reverseOrder(out_trade_no)) {
-        case ReverseResult::Done:
+        const ReverseResult result = reverseOrder(out_trade_no);
+        if (result == ReverseResult::Done)
             return TQelPayOutcome::Reversed;
-        case ReverseResult::Retry:
-            continue;
-        case ReverseResult::Failed:
-            return TQelPayOutcome::Unresolved;
-        }
+        mayHaveGone = mayHaveGone || m_lastFailure == PostFailure::Unknown;
+        if (result == ReverseResult::Failed)
+            break;
     }
+    if (!mayHaveGone && ReverseNotDone)
+        ReverseNotDone(out_trade_no);
     return TQelPayOutcome::Unresolved;
 }

@@ -6,11 +6,12 @@
 // anything is sent.
 //
 // A payment ends known: API_micropay answers true only when the service says the order is
-// paid, and LastOutcome() tells paid, refused, closed, reversed, or unresolved (the service
-// stayed unreachable or its replies could not be verified). An unresolved order is settled
-// later by FollowUp, never by a new order. A reply counts only when its sign verifies and it
-// speaks of the request: the order number, the amount and the merchant it names must be
-// the ones asked about.
+// paid, and LastOutcome() tells paid, refunded, refused, closed, reversed, or unresolved (the
+// service stayed unreachable or its replies could not be verified). An unresolved order is
+// settled later by FollowUp, never by a new order. An order paid and since paid back in part
+// or in full is refunded, never paid: its money is no longer (all) with the merchant. A
+// reply counts only when its sign verifies and it speaks of the request: the order number,
+// the amount and the merchant it names must be the ones asked about.
 
 #include "modules/inpatient/billing/payments/http_post.h"
 #include "platform/vcl/currency.h"
@@ -32,6 +33,7 @@ enum class TQelPayOutcome {
     Refused,   // the service refused the payment, or it never left this workstation
     Closed,    // the order closed unpaid
     Reversed,  // the order was reversed (cancelled): nothing taken, or taken and returned
+    Refunded,  // paid, and refunds were made since (RefundedAmount tells how much)
     Unresolved // unknown: the service stayed unreachable or unverified
 };
 
@@ -123,13 +125,26 @@ public:
 
     // The amount an order must carry in the replies about it (API_micropay sets it).
     void ExpectOrder(const QString &out_trade_no, Currency amount);
-    // Settles an order whose outcome is unknown, once: a query; paid or closed as it says,
-    // an open or unpaid order reversed (cancelled). Unresolved while the service stays
-    // unreachable or unverified. LastOutcome() tells the same.
+    // Settles an order whose outcome is unknown, once: a query; paid, refunded or closed as
+    // it says, an open or unpaid order reversed (cancelled). Unresolved while the service
+    // stays unreachable or unverified. LastOutcome() tells the same.
     TQelPayOutcome FollowUp(const QString &out_trade_no);
-    // One query that never reverses: paid or closed as the service says; an open or unpaid
-    // order, or no answer, is Unresolved. For an order another dialog may still be taking.
+    // One query that never reverses: paid, refunded or closed as the service says; an open or
+    // unpaid order, or no answer, is Unresolved. For an order another dialog may still be
+    // taking.
     TQelPayOutcome AskOnly(const QString &out_trade_no);
+    // After a Refunded outcome: the amount the service has paid back of the order, and its
+    // answer that says so. False when the service named no amount (a refund it still has to
+    // settle by hand, or a refund query that went unanswered).
+    bool RefundedAmount(Currency &amount) const;
+    QString RefundAnswer() const { return m_refundAnswer; }
+    // Asked before the first reverse of an order goes out (the caller marks the order's record
+    // so nobody takes the order as paid meanwhile); false sends no reverse and leaves the
+    // order unresolved. Unset: reverses go out unasked.
+    std::function<bool(const QString &out_trade_no)> BeforeReverse;
+    // Called when the reverses BeforeReverse allowed certainly did not happen (none left this
+    // workstation, or the service answered each with a refusal): the mark may go again.
+    std::function<void(const QString &out_trade_no)> ReverseNotDone;
     // Whether the service holds the refund out_refund_no of the order: Yes, No (the service
     // says it has none), or Unknown.
     enum class RefundState { Yes, No, Unknown };
@@ -149,7 +164,9 @@ public:
     int ReverseIntervalMs = 2000;
 
 protected:
-    enum class OrderState { Paid, Closed, Open, NotPaid, Unknown };
+    // Refunded: paid, with refunds since; queryOrder leaves their sum in m_refundedFen (-1
+    // when not known) and the answer in m_refundAnswer.
+    enum class OrderState { Paid, Refunded, Closed, Open, NotPaid, Unknown };
     enum class ReverseResult { Done, Retry, Failed };
     // One query, one reverse (or cancel) of out_trade_no, read as the loop needs them.
     virtual OrderState queryOrder(const QString &out_trade_no) = 0;
@@ -194,6 +211,8 @@ protected:
     bool m_lastAnswered = false;
     QString m_expectedOrder;
     qint64 m_expectedFen = -1;
+    qint64 m_refundedFen = -1;
+    QString m_refundAnswer;
 
 private:
     std::unique_ptr<qel::pay::HttpClient> m_http;

@@ -309,19 +309,55 @@ bool TQelWeChatPay::API_micropay(const QString &out_trade_no, const QString &aut
 
 TQelPayBase::OrderState TQelWeChatPay::queryOrder(const QString &out_trade_no)
 {
+    m_refundedFen = -1;
+    m_refundAnswer.clear();
     if (!API_orderquery(QString(), out_trade_no)) {
         if (m_retVerified && GetRetValue(QStringLiteral("err_code")) == QLatin1String("ORDERNOTEXIST"))
             return OrderState::NotPaid;
         return OrderState::Unknown;
     }
     const QString state = GetRetValue(QStringLiteral("trade_state"));
-    if (state == QLatin1String("SUCCESS") || state == QLatin1String("REFUND"))
+    if (state == QLatin1String("SUCCESS"))
         return OrderState::Paid;
+    if (state == QLatin1String("REFUND")) {
+        // The order query names no amount: the refund query of the order does.
+        learnRefunds(out_trade_no);
+        return OrderState::Refunded;
+    }
     if (state == QLatin1String("CLOSED") || state == QLatin1String("REVOKED"))
         return OrderState::Closed;
     if (state == QLatin1String("PAYERROR"))
         return OrderState::NotPaid;
     return OrderState::Open;
+}
+
+void TQelWeChatPay::learnRefunds(const QString &out_trade_no)
+{
+    if (!API_refundquery(QString(), out_trade_no, QString(), QString()))
+        return;
+    const int count = GetRetValue(QStringLiteral("refund_count")).toInt();
+    if (count <= 0 || count > 50)
+        return;
+    qint64 sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        const QString status = GetRetValue(QStringLiteral("refund_status_") + n);
+        // CHANGE: the money left the merchant but did not reach the payer; a person settles
+        // it with the service, so the amount is left unknown here.
+        if (status == QLatin1String("CHANGE"))
+            return;
+        if (status != QLatin1String("SUCCESS") && status != QLatin1String("PROCESSING"))
+            continue;
+        bool ok = false;
+        const qint64 fee = GetRetValue(QStringLiteral("refund_fee_") + n).toLongLong(&ok);
+        if (!ok || fee <= 0)
+            return;
+        sum += fee;
+    }
+    if (sum <= 0)
+        return;
+    m_refundedFen = sum;
+    m_refundAnswer = GetRetContent();
 }
 
 TQelPayBase::ReverseResult TQelWeChatPay::reverseOrder(const QString &out_trade_no)

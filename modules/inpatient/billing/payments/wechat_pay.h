@@ -64,6 +64,9 @@ protected:
 
 private:
     void startRequest(const QString &path);
+    // Sums the order's refunds the service made or is making into m_refundedFen (left -1
+    // when the refund query goes unanswered or names a refund a person must settle).
+    void learnRefunds(const QString &out_trade_no);
     bool PostRequest(bool useCert);
     void failLocally(const QString &message);
     QString bindingProblem() const override;

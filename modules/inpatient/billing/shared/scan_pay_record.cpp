@@ -112,8 +112,10 @@ QString ScanPayHolds::KeyOf(const QString &id)
            QString::number(id.trimmed().toLongLong());
 }
 
-bool ScanPayHolds::take(const QString &id)
+bool ScanPayHolds::take(const QString &id, QString *holder)
 {
+    if (holder)
+        holder->clear();
     const qint64 key = id.trimmed().toLongLong();
     TAppPara *para = GetAppPara();
     TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
@@ -127,8 +129,13 @@ bool ScanPayHolds::take(const QString &id)
     QString text = name + QStringLiteral("=") + (session ? session->m_opterName : QString()) +
                    QStringLiteral(" 正在扫码收款");
     // Asked for each holder: a connection that was lost and came back holds nothing any more.
-    if (!client->SendSyncString(kDataLockMessage, text, kLockTake, 0))
+    const QString asked = text;
+    if (!client->SendSyncString(kDataLockMessage, text, kLockTake, 0)) {
+        // The text changes only when the server answered: then it names who holds the key.
+        if (holder && text != asked)
+            *holder = text;
         return false;
+    }
     ++heldKeys()[qMakePair(static_cast<const TkivTCPClient *>(client), name)];
     m_keys.push_back({client, client, name});
     return true;
@@ -231,8 +238,12 @@ bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &r)
                                       "r.refundmoney, r.refundpending, r.patientid, "
                                       "r.relationid, r.refundrelationid, case when exists "
                                       "(select 1 from t_cli_patient_payment p where p.id = "
-                                      "r.relationid) then 1 else 0 end written from "
-                                      "T_Bas_ThirdPartyPay_Record r where r.ID = ") +
+                                      "r.relationid) then 1 else 0 end written, case when "
+                                      "r.status = 4 and datediff(second, r.retdatetime, "
+                                      "getdate()) < ") +
+                           QString::number(kScanPayYoungSeconds) +
+                           QStringLiteral(" then 1 else 0 end reverseyoung from "
+                                          "T_Bas_ThirdPartyPay_Record r where r.ID = ") +
                            QString::number(key),
                        &q) ||
         q.IsEmpty())
@@ -251,30 +262,111 @@ bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &r)
     r.relationId = qel::sql::FieldText(q, "relationid").toLongLong();
     r.refundRelationId = qel::sql::FieldText(q, "refundrelationid").toLongLong();
     r.depositWritten = qel::sql::FieldText(q, "written") == QLatin1String("1");
+    r.reverseYoung = qel::sql::FieldText(q, "reverseyoung") == QLatin1String("1");
     return true;
 }
 
 QString ScanPayRefundRefusal(TQelForm *form, const QString &id)
 {
     ScanPayRecord r;
-    if (LoadScanPayRecord(form, id, r) && r.module == kScanPayDepositModule && r.depositWritten &&
-        r.refundMoney == Currency() && r.refundNo.isEmpty())
+    if (!LoadScanPayRecord(form, id, r))
+        return kScanPayRecordUnreachable;
+    if (r.module == kScanPayDepositModule && r.depositWritten && r.refundMoney == Currency() &&
+        r.refundNo.isEmpty())
         return kScanPayWrittenElsewhere;
     return QStringLiteral("支付记录已退款或已被修改");
 }
 
+QString ScanPayHeldElsewhere(Currency amount, const QString &reply)
+{
+    // The server answers "数据已被锁定【key】：address:client 于 time 锁定 message", the
+    // message being the holder's "<operator> 正在扫码收款".
+    QString holder = reply.trimmed();
+    const int from = holder.indexOf(QStringLiteral("】："));
+    const int at = holder.indexOf(QStringLiteral(" 于 "), from);
+    const int locked = holder.indexOf(QStringLiteral(" 锁定 "), at);
+    if (from >= 0 && at > from && locked > at) {
+        QString who = holder.mid(locked + 4).trimmed();
+        who.remove(QStringLiteral("正在扫码收款"));
+        holder = QStringLiteral("工作站 ") + holder.mid(from + 2, at - from - 2).trimmed();
+        if (!who.trimmed().isEmpty())
+            holder += QStringLiteral("，收款员 ") + who.trimmed();
+    }
+    return QStringLiteral("扫码支付【") + amount.toFixed(2) +
+           QStringLiteral("元】正在其他工作站收款中") +
+           (holder.isEmpty() ? QString() : QStringLiteral("（") + holder + QStringLiteral("）")) +
+           QStringLiteral("，请待该收款窗口关闭后再办理；该工作站已关闭或断开而锁定未解除时，"
+                          "可由有权限者在【数据锁管理】中清除该锁定");
+}
+
 bool RecordScanPayOutcome(TQelForm *form, const QString &id, int outcome, const QString &io,
-                          const QString &transactionId)
+                          const QString &transactionId, bool ownReverse)
 {
     if (outcome < 1 || outcome > 3)
         return false;
+    // A row another workstation marked for a reverse is not taken as paid while that reverse
+    // may still reach the service.
+    const QString from =
+        outcome != 1 || ownReverse
+            ? QStringLiteral(" and status in (0, 4)")
+            : QStringLiteral(" and (status = 0 or (status = 4 and datediff(second, "
+                             "retdatetime, getdate()) >= ") +
+                  QString::number(kScanPayYoungSeconds) + QStringLiteral("))");
     TStringList sqls;
     sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = ") +
              QString::number(outcome) + io +
              (outcome == 1 ? QStringLiteral(", transactionid = ") + SqlQuoted(transactionId)
                            : QString()) +
-             QStringLiteral(" where ID = ") + QString::number(id.toLongLong()) +
-             QStringLiteral(" and status = 0"));
+             QStringLiteral(" where ID = ") + QString::number(id.toLongLong()) + from);
+    sqls.Add(guard(QStringLiteral("支付记录已被修改，请核对支付记录")));
+    return form->TransSQL(sqls);
+}
+
+bool MarkScanPayReverse(TQelForm *form, const QString &id)
+{
+    const qint64 key = id.trimmed().toLongLong();
+    if (key == 0)
+        return false;
+    TStringList sqls;
+    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = 4, retdatetime = "
+                            "getdate() where ID = ") +
+             QString::number(key) + QStringLiteral(" and status in (0, 4) and refundno = ''") +
+             kScanPayNoDepositRow);
+    sqls.Add(guard(QStringLiteral("支付记录已被修改，未撤销支付")));
+    return form->TransSQL(sqls);
+}
+
+void UnmarkScanPayReverse(TQelForm *form, const QString &id)
+{
+    const qint64 key = id.trimmed().toLongLong();
+    if (key != 0)
+        form->ExecSQL(
+            QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = 0 where ID = ") +
+            QString::number(key) + QStringLiteral(" and status = 4"));
+}
+
+void GuardScanPayReverses(TQelForm *form, TQelPayBase &client, const QString &id)
+{
+    client.BeforeReverse = [form, id](const QString &) { return MarkScanPayReverse(form, id); };
+    client.ReverseNotDone = [form, id](const QString &) { UnmarkScanPayReverse(form, id); };
+}
+
+bool RecordScanPayRefunded(TQelForm *form, const ScanPayRecord &r, const TQelPayBase &client)
+{
+    Currency back;
+    if (!client.RefundedAmount(back) || back <= Currency())
+        return false;
+    const QString transaction = client.GetRetTransaction_id();
+    TStringList sqls;
+    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = 1, refundmoney = ") +
+             back.toString() + QStringLiteral(", retdatetime = getdate(), refundout = ") +
+             SqlQuoted(client.RefundAnswer()) +
+             (r.transactionId.isEmpty() && !transaction.isEmpty()
+                  ? QStringLiteral(", transactionid = ") + SqlQuoted(transaction)
+                  : QString()) +
+             QStringLiteral(" where ID = ") + r.id + QStringLiteral(" and status = ") +
+             QString::number(r.status) + QStringLiteral(" and refundno = '' and refundmoney = ") +
+             r.refundMoney.toString());
     sqls.Add(guard(QStringLiteral("支付记录已被修改，请核对支付记录")));
     return form->TransSQL(sqls);
 }
@@ -294,8 +386,7 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
              QStringLiteral(" where ID = ") + r.id +
              QStringLiteral(" and status = 1 and refundno = '' and refundmoney + ") +
              amount.toString() + QStringLiteral(" <= paymoney") +
-             (r.module == kScanPayDepositModule && refundRelation == 0 ? kScanPayNoDepositRow
-                                                                       : QString()));
+             (refundRelation == 0 ? kScanPayNoDepositRow : QString()));
     mark.Add(guard(QStringLiteral("支付记录已退款或已被修改")));
     if (!form->TransSQL(mark))
         return ScanRefund::NotStarted;
@@ -322,20 +413,56 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
     return ScanRefund::Refused;
 }
 
+namespace
+{
+// The service's word on a paid order before its money is offered: a refund it reports is
+// recorded (and false returned when nothing is left to offer), an order it reports closed
+// or reversed is left for a person. No answer leaves the record's word.
+bool stillPaidAtService(TQelForm *form, TQelPayBase &client, ScanPayRecord &r, ScanSettle &out)
+{
+    switch (client.AskOnly(r.outTradeNo)) {
+    case TQelPayOutcome::Refunded: {
+        Currency back;
+        if (!client.RefundedAmount(back)) {
+            out.message =
+                QStringLiteral("支付服务显示该笔支付已有退款，退款金额未能查到，请人工核对");
+            return false;
+        }
+        if (back != r.refundMoney) {
+            out.changed = RecordScanPayRefunded(form, r, client);
+            if (!out.changed || !LoadScanPayRecord(form, r.id, r)) {
+                out.message = QStringLiteral("支付服务显示该笔支付已有退款，但记录未能保存");
+                return false;
+            }
+            out.message = QStringLiteral("支付服务显示该笔支付已退款【") + back.toFixed(2) +
+                          QStringLiteral("元】，已记录");
+        }
+        return r.refundMoney < r.payMoney;
+    }
+    case TQelPayOutcome::Closed:
+    case TQelPayOutcome::Reversed:
+        out.message = QStringLiteral("支付服务显示该订单已关闭或撤销，请人工核对");
+        return false;
+    default:
+        return true;
+    }
+}
+} // namespace
+
 ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwritten &ask,
                                bool mayReverse, ScanPayHolds *holds)
 {
     ScanSettle out;
     ScanPayRecord r;
     ScanPayHolds own;
-    const bool held = (holds ? *holds : own).take(id);
+    QString holder;
+    const bool held = (holds ? *holds : own).take(id, &holder);
     if (!LoadScanPayRecord(form, id, r)) {
         out.message = QStringLiteral("没找到该支付记录");
         return out;
     }
     if (!held) {
-        out.message = QStringLiteral("扫码支付【") + r.payMoney.toFixed(2) +
-                      QStringLiteral("元】正在其他工作站收款中，请待该收款窗口关闭后再办理");
+        out.message = ScanPayHeldElsewhere(r.payMoney, holder);
         return out;
     }
     std::unique_ptr<TQelPayBase> client;
@@ -345,6 +472,7 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
         return out;
     }
     client->ExpectOrder(r.outTradeNo, r.payMoney);
+    GuardScanPayReverses(form, *client, r.id);
     if (!r.refundNo.isEmpty()) {
         switch (client->QueryRefund(r.transactionId, r.outTradeNo, r.refundNo)) {
         case TQelPayBase::RefundState::Yes:
@@ -363,7 +491,12 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
             return out;
         }
     }
-    if (r.status == 0) {
+    if (r.status == kScanPayReverseAsked && r.reverseYoung) {
+        out.message = QStringLiteral("该笔支付的撤销结果未知，撤销可能仍在进行，请三分钟后再核对");
+        return out;
+    }
+    bool asked = false; // the service's word on the order was just heard
+    if (r.status == 0 || r.status == kScanPayReverseAsked) {
         const TQelPayOutcome o =
             mayReverse ? client->FollowUp(r.outTradeNo) : client->AskOnly(r.outTradeNo);
         const QString io = QStringLiteral(", micropayout = ") + SqlQuoted(client->GetRetContent());
@@ -372,6 +505,21 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
             out.changed = RecordScanPayOutcome(form, r.id, 1, io, client->GetRetTransaction_id());
             out.message = QStringLiteral("已支付，已记录为已收款");
             break;
+        case TQelPayOutcome::Refunded: {
+            // Paid and paid back since (in part or whole): never a deposit's money as it was.
+            Currency back;
+            if (!client->RefundedAmount(back)) {
+                out.message =
+                    kScanPayUnknown +
+                    QStringLiteral("：支付服务显示该订单已有退款，退款金额未能查到，请人工核对");
+                return out;
+            }
+            out.changed = RecordScanPayRefunded(form, r, *client);
+            out.message = out.changed ? QStringLiteral("已支付，支付服务已退款【") +
+                                            back.toFixed(2) + QStringLiteral("元】，已记录")
+                                      : QStringLiteral("支付服务显示该订单已退款，但记录未能保存");
+            break;
+        }
         case TQelPayOutcome::Closed:
             out.changed = RecordScanPayOutcome(form, r.id, 2, io, QString());
             out.message = QStringLiteral("未支付，订单已关闭");
@@ -386,11 +534,21 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
         }
         if (!out.changed || !LoadScanPayRecord(form, id, r))
             return out;
+        asked = true;
     }
     const bool unwritten = r.status == 1 && r.module == kScanPayDepositModule &&
-                           !r.depositWritten && r.refundMoney == Currency();
+                           !r.depositWritten && r.refundNo.isEmpty() && r.refundMoney < r.payMoney;
     if (!unwritten)
         return out;
+    if (ask && !asked) {
+        ScanSettle said;
+        const bool left = stillPaidAtService(form, *client, r, said);
+        out.changed = out.changed || said.changed;
+        if (!said.message.isEmpty())
+            out.message = said.message;
+        if (!left)
+            return out;
+    }
     const QString before = out.message.isEmpty() ? QString() : out.message + QStringLiteral("；");
     if (!ask || ask(r) != UnwrittenChoice::Refund) {
         out.message = before + QStringLiteral("该笔支付未入账押金，可原路退回");
@@ -439,7 +597,7 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
                            QString::number(patientId) + QStringLiteral(" and r.module = ") +
                            QString::number(module) + QStringLiteral(" and r.ID <> ") +
                            QString::number(exceptId.trimmed().toLongLong()) +
-                           QStringLiteral(" and (r.status = 0") + unwritten +
+                           QStringLiteral(" and (r.status in (0, 4)") + unwritten +
                            QStringLiteral(") order by r.optdate, r.ID"),
                        &q)) {
         message = QStringLiteral("支付记录查询失败，未发起支付！");
@@ -457,7 +615,7 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
         form->SetHisMainUnEnabled(-120);
         // The row decides: one still asked and never answered blocks a new order.
         ScanPayRecord r;
-        if (!LoadScanPayRecord(form, id, r) || r.status == 0) {
+        if (!LoadScanPayRecord(form, id, r) || r.status == 0 || r.status == kScanPayReverseAsked) {
             settled = false;
             message = kScanPayUnknown + QStringLiteral("\r\n") + s.message;
         }

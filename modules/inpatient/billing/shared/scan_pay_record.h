@@ -4,13 +4,18 @@
 // type from its merchant (flow parameter 103 or 104), recording a payment's outcome, a
 // refund, and settling a row whose outcome this workstation never learned.
 //
-// Rows: status 0 asked, 1 paid, 2 closed unpaid, 3 reversed; refundmoney what went back.
-// A refund marks its row first (refundno, refundpending; refundrelationid the deposit row
-// written for it, 0 for none) and only then asks the service; the answer moves the amount
-// into refundmoney, or takes the mark and the rows written for it away again. A mark left
-// behind means the refund's outcome is unknown: SettleScanPayRecord asks the service and
-// finishes what was begun. Every move of a row is guarded by the state it was read in.
-// Main thread only; the form runs the SQL and shows the hints.
+// Rows: status 0 asked, 1 paid, 2 closed unpaid, 3 reversed, 4 reverse asked; refundmoney
+// what went back. A refund marks its row first (refundno, refundpending; refundrelationid the
+// deposit row written for it, 0 for none) and only then asks the service; the answer moves
+// the amount into refundmoney, or takes the mark and the rows written for it away again. A
+// mark left behind means the refund's outcome is unknown: SettleScanPayRecord asks the
+// service and finishes what was begun. A reverse likewise moves its row from 0 to 4 first
+// (retdatetime the time of the mark); a row left at 4 is an order of unknown outcome that
+// nobody else records paid while its reverse may still be on its way. No refund and no
+// reverse goes out for a row that could not be marked (the server out of reach): the money
+// stays where it is until a workstation that reaches the server settles the row. Every move
+// of a row is guarded by the state it was read in. Main thread only; the form runs the SQL
+// and shows the hints.
 
 #include "platform/vcl/currency.h"
 
@@ -35,6 +40,12 @@ inline const QString kScanPayUnknown = QStringLiteral("支付结果未知，请�
 // A payment no one may pay back: a deposit row stands for its money.
 inline const QString kScanPayWrittenElsewhere =
     QStringLiteral("该笔支付已由其他窗口作为押金入账，不再退回");
+// Said when a payment's row can be neither read nor marked: nothing was sent back.
+inline const QString kScanPayRecordUnreachable =
+    QStringLiteral("支付记录无法读取或更新，未退款也未撤销：该笔支付仍由医院收存，请勿重复收款，"
+                   "待连接服务器后核对");
+// The status of a row whose order a workstation asked the service to reverse.
+constexpr int kScanPayReverseAsked = 4;
 
 // Server data locks on payment records, one key a record, held through this workstation's
 // connection: a payment dialog holds its order's from the moment it creates the order
@@ -51,8 +62,9 @@ public:
     ScanPayHolds(const ScanPayHolds &) = delete;
     ScanPayHolds &operator=(const ScanPayHolds &) = delete;
     // True when the record is held here now (also when it already was); false while
-    // another workstation holds it or the server cannot be asked.
-    bool take(const QString &id);
+    // another workstation holds it (holder, when given, gets the server's answer naming the
+    // workstation and the operator) or the server cannot be asked (holder left empty).
+    bool take(const QString &id, QString *holder = nullptr);
     void release();
     // The key of a record as the server's data-lock list shows it.
     static QString KeyOf(const QString &id);
@@ -79,6 +91,7 @@ struct ScanPayRecord {
     Currency payMoney, refundMoney, refundPending;
     qint64 patientId = 0, relationId = 0, refundRelationId = 0;
     bool depositWritten = false; // module 4: the deposit row the payment was for exists
+    bool reverseYoung = false;   // status 4 marked less than kScanPayYoungSeconds ago
 };
 // The condition of v_Bas_ThirdPartyPay_Unsettled that no deposit row stands for the
 // payment, appended to a statement on T_Bas_ThirdPartyPay_Record so it is checked where the
@@ -90,12 +103,27 @@ inline const QString kScanPayNoDepositRow =
 bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &record);
 // Why a pay-back of the row cannot be marked, as the row stands now.
 QString ScanPayRefundRefusal(TQelForm *form, const QString &id);
+// The refusal of a row another workstation holds; reply: the server's answer to the hold
+// (empty when none came).
+QString ScanPayHeldElsewhere(Currency amount, const QString &reply);
 
-// Moves the row of a payment from status 0 to its outcome (1 paid with the transaction id,
-// 2 closed, 3 reversed) with the texts of the calls; other outcomes change nothing. False
-// when the row did not move.
+// Moves the row of a payment from status 0 or 4 to its outcome (1 paid with the transaction
+// id, 2 closed, 3 reversed) with the texts of the calls; other outcomes change nothing.
+// Paid moves a row at 4 only when ownReverse (the caller marked it) or once its mark is
+// kScanPayYoungSeconds old. False when the row did not move.
 bool RecordScanPayOutcome(TQelForm *form, const QString &id, int outcome, const QString &io,
-                          const QString &transactionId);
+                          const QString &transactionId, bool ownReverse = false);
+// The mark before a reverse of the row's order: status 0 (or 4 again) to 4, only while no
+// deposit row points at the record. False when it did not take; then no reverse may go out.
+bool MarkScanPayReverse(TQelForm *form, const QString &id);
+// Takes that mark away again (4 back to 0) once no reverse went out after all.
+void UnmarkScanPayReverse(TQelForm *form, const QString &id);
+// Both on client, for the row id.
+void GuardScanPayReverses(TQelForm *form, TQelPayBase &client, const QString &id);
+// Records what client's Refunded outcome told on the row as it was read: status 1 (with the
+// transaction id when the row had none), the amount paid back in refundmoney and the
+// service's answer. False when the service named no amount or the row moved meanwhile.
+bool RecordScanPayRefunded(TQelForm *form, const ScanPayRecord &record, const TQelPayBase &client);
 
 enum class ScanRefund {
     Refunded,   // the service gave the money back and the row says so
@@ -107,8 +135,8 @@ enum class ScanRefund {
 // Refunds amount of the paid row through client. rowsFirst (may be empty) are written in
 // the transaction that marks the row, with the refund's deposit row id refundRelation; a
 // refusal deletes them again (the receipt of that row, with the stay id inid recomputed).
-// A deposit payment paid back without a refund row of its own is money no deposit stands
-// for: its mark takes only while no deposit row points at the record.
+// A payment paid back without a refund row of its own is money no business row stands for:
+// its mark takes only while no deposit (or other business) row points at the record.
 ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecord &record,
                          Currency amount, const TStringList *rowsFirst = nullptr,
                          qint64 refundRelation = 0, const QString &inid = QString());
@@ -128,9 +156,11 @@ struct ScanSettle {
 };
 // Settles one row of v_Bas_ThirdPartyPay_Unsettled: an unknown order is followed up (and
 // recorded), an unknown refund asked about (and finished or undone), and a deposit payment
-// that is (or turns out) paid without its deposit row is put to ask, which may have it
-// refunded whole; without ask it is kept. The decision rests on the row, never on a
-// displayed text.
+// that is (or turns out) paid without its deposit row is put to ask, which may have what is
+// left of it refunded; without ask it is kept. Before such a payment is put to ask the
+// service is asked too: an order it reports paid back, in part or whole, is recorded so and
+// never offered as paid. A row at 4 whose mark is young is left alone. The decision rests
+// on the row and the service's answer, never on a displayed text.
 // mayReverse false: an open or unpaid order is only asked about, never reversed, and stays
 // unknown (one a payment dialog may still be taking).
 // The row is held (ScanPayHolds) throughout, in holds when given (the caller keeps it past
@@ -144,13 +174,13 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
 constexpr int kScanPayYoungSeconds = 180;
 
 // Before a new order for a patient and module: every other order of that patient and module
-// whose outcome is unknown is followed up (one younger than kScanPayYoungSeconds only asked
-// about), and with ask also every deposit payment paid without its deposit row is offered
-// (see SettleScanPayRecord). exceptId: the caller's own row, left alone. A row another
+// whose outcome is unknown (status 0 or 4) is followed up (one younger than kScanPayYoungSeconds
+// only asked about), and with ask also every deposit payment paid without its deposit row is
+// offered (see SettleScanPayRecord). exceptId: the caller's own row, left alone. A row another
 // workstation holds is left alone (its dialog is still open). holds: as for
 // SettleScanPayRecord. The host is disabled while the service is asked. False, with the
-// message to show, while one stays at status 0 or the rows cannot be read; then no new order
-// may be taken.
+// message to show, while one stays at status 0 or 4 or the rows cannot be read; then no new
+// order may be taken.
 bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QString &exceptId,
                         const AskUnwritten &ask, QString &message, ScanPayHolds *holds = nullptr);
 

@@ -189,8 +189,10 @@ void TfThirdPartyPay::closeEvent(QCloseEvent *e)
         if (settled && m_isOK)
             setModalResult(1);
         else if (m_pending)
-            ShowHintMessage(QStringLiteral("支付结果未知，请在扫码支付核对中核对，请勿重复收款"),
-                            true);
+            ShowHintMessage(
+                QStringLiteral("支付结果未知，请在扫码支付核对中核对，请勿重复收款") +
+                    (m_pendingWhy.isEmpty() ? QString() : QStringLiteral("\r\n") + m_pendingWhy),
+                true);
     }
     TQelForm::closeEvent(e);
 }
@@ -198,6 +200,8 @@ void TfThirdPartyPay::closeEvent(QCloseEvent *e)
 void TfThirdPartyPay::setPending(bool pending)
 {
     m_pending = pending;
+    if (!pending)
+        m_pendingWhy.clear();
     // The unknown order's amount and pay type stay what it was asked with.
     leJe->setEnabled(!pending && !m_jeFixed);
     cePayType->setEnabled(!pending && !m_typeFixed);
@@ -218,7 +222,10 @@ void TfThirdPartyPay::btnConfirmPayClick()
         }
         btnConfirmPay->setEnabled(true);
         if (!settled) {
-            ShowHintMessage(kScanPayUnknown, true);
+            ShowHintMessage(m_pendingWhy.isEmpty()
+                                ? kScanPayUnknown
+                                : kScanPayUnknown + QStringLiteral("\r\n") + m_pendingWhy,
+                            true);
             return;
         }
         if (m_isOK) {
@@ -272,15 +279,33 @@ bool TfThirdPartyPay::buildClient(const QString &payType, QString &error)
     std::unique_ptr<TQelPayBase> client;
     if (!BuildScanPayClient(payType, client, error))
         return false;
+    // No reverse goes out before the order's row says so (and no deposit row stands on it).
+    client->BeforeReverse = [this](const QString &) {
+        if (MarkScanPayReverse(this, m_sTPRID)) {
+            m_reverseMarked = true;
+            return true;
+        }
+        keepUnknown();
+        return false;
+    };
+    client->ReverseNotDone = [this](const QString &) { UnmarkScanPayReverse(this, m_sTPRID); };
     if (OnClientCreated)
         OnClientCreated(*client);
     m_Pay = std::move(client);
     return true;
 }
 
+void TfThirdPartyPay::keepUnknown()
+{
+    setPending(true);
+    m_sTransactionId.clear();
+    m_pendingWhy = kScanPayRecordUnreachable;
+}
+
 bool TfThirdPartyPay::pay(const QString &code, Currency amount)
 {
     m_sTransactionId.clear();
+    m_reverseMarked = false;
     out_trade_no = newOrderNo();
     ShowHintMessage(QStringLiteral("正在处理支付中，请稍后..."), false, 30000);
     TAppPara *para = GetAppPara();
@@ -326,7 +351,13 @@ bool TfThirdPartyPay::pay(const QString &code, Currency amount)
             if (TAppPara *p = GetAppPara())
                 p->ShowLog(
                     QStringLiteral("扫码支付 ") + out_trade_no + QStringLiteral("：") + detail, 0);
-        ShowHintMessage(kScanPayUnknown + QStringLiteral("\r\n") + m_Pay->GetRetStr(), true);
+        ShowHintMessage(kScanPayUnknown + QStringLiteral("\r\n") +
+                            (m_pendingWhy.isEmpty() ? m_Pay->GetRetStr() : m_pendingWhy),
+                        true);
+        return false;
+    }
+    if (outcome == TQelPayOutcome::Refunded) {
+        finishOrder(outcome); // says what it found
         return false;
     }
     finishOrder(outcome);
@@ -349,13 +380,20 @@ bool TfThirdPartyPay::finishOrder(TQelPayOutcome outcome)
     switch (outcome) {
     case TQelPayOutcome::Paid: {
         m_sTransactionId = m_Pay->GetRetTransaction_id();
-        if (RecordScanPayOutcome(this, m_sTPRID, 1, io, m_sTransactionId))
+        if (RecordScanPayOutcome(this, m_sTPRID, 1, io, m_sTransactionId, m_reverseMarked))
             return true;
+        ScanPayRecord now;
+        if (!LoadScanPayRecord(this, m_sTPRID, now)) {
+            // The row can be neither marked nor read (the server out of reach): nothing goes
+            // back, the order stays unknown here and on the page until a workstation that
+            // reaches the server settles it.
+            keepUnknown();
+            ShowHintMessage(kScanPayUnknown + QStringLiteral("\r\n") + m_pendingWhy, true);
+            return false;
+        }
         // Another look recorded it paid meanwhile, still for this dialog's caller: it is
         // the payment.
-        ScanPayRecord now;
-        if (LoadScanPayRecord(this, m_sTPRID, now) && now.status == 1 &&
-            now.transactionId == m_sTransactionId && now.refundNo.isEmpty() &&
+        if (now.status == 1 && now.transactionId == m_sTransactionId && now.refundNo.isEmpty() &&
             now.refundMoney == Currency() &&
             now.relationId == m_sRelationid.trimmed().toLongLong() && !now.depositWritten)
             return true;
@@ -373,6 +411,28 @@ bool TfThirdPartyPay::finishOrder(TQelPayOutcome outcome)
     case TQelPayOutcome::Reversed:
         RecordScanPayOutcome(this, m_sTPRID, 3, io, QString());
         return false;
+    case TQelPayOutcome::Refunded: {
+        // Paid and paid back since, not by this dialog: no payment, and the row says so.
+        ScanPayRecord now;
+        Currency back;
+        if (!m_Pay->RefundedAmount(back)) {
+            setPending(true);
+            m_pendingWhy =
+                QStringLiteral("支付服务显示该订单已有退款，退款金额未能查到，请人工核对");
+            ShowHintMessage(kScanPayUnknown + QStringLiteral("\r\n") + m_pendingWhy, true);
+            return false;
+        }
+        if (!LoadScanPayRecord(this, m_sTPRID, now)) {
+            keepUnknown();
+            ShowHintMessage(kScanPayUnknown + QStringLiteral("\r\n") + m_pendingWhy, true);
+            return false;
+        }
+        RecordScanPayRefunded(this, now, *m_Pay);
+        ShowHintMessage(QStringLiteral("该笔支付已由支付服务退款【") + back.toFixed(2) +
+                            QStringLiteral("元】，未收款"),
+                        true);
+        return false;
+    }
     default:
         return false;
     }
@@ -390,10 +450,11 @@ bool TfThirdPartyPay::settleUnknown()
         m_isOK = finishOrder(outcome);
         if (m_isOK)
             ShowHintMessage(QStringLiteral("上一笔支付已成功，按已收款处理"));
-        return true;
+        return !m_pending;
     }
     finishOrder(outcome);
-    return true;
+    // Kept unknown when its row could not be told.
+    return !m_pending;
 }
 
 bool TfThirdPartyPay::settleOthers()
@@ -416,47 +477,32 @@ bool TfThirdPartyPay::Refund()
     if (!amountOf(amount))
         return false;
     ScanPayRecord record;
-    if (LoadScanPayRecord(this, m_sTPRID, record)) {
-        if (record.refundMoney != Currency() || !record.refundNo.isEmpty()) {
-            ShowHintMessage(QStringLiteral("支付记录已退款或已被修改"), true);
-            return false;
-        }
-        // A row still at status 0 (its paid mark failed) is marked paid first.
-        if (record.status == 0)
-            RecordScanPayOutcome(this, m_sTPRID, 1, QString(), m_sTransactionId);
-        record.status = 1;
-        record.transactionId = m_sTransactionId;
-        switch (RefundScanPay(this, *m_Pay, record, amount)) {
-        case ScanRefund::Refunded:
-        case ScanRefund::Unrecorded:
-            return true;
-        case ScanRefund::NotStarted: {
-            const QString why = ScanPayRefundRefusal(this, m_sTPRID);
-            m_writtenElsewhere = why == kScanPayWrittenElsewhere;
-            ShowHintMessage(why, true);
-            return false;
-        }
-        default:
-            return false;
-        }
-    }
-    // The row cannot even be read: the payer's money goes back all the same, and the row
-    // is settled on a later look.
-    if (!m_Pay->API_refund(m_sTransactionId, out_trade_no, newOrderNo(), amount, amount)) {
-        ShowHintMessage(m_Pay->GetRetStr(), true);
+    if (!LoadScanPayRecord(this, m_sTPRID, record)) {
+        // Without its row nothing may go back: the money stays with the hospital until a
+        // workstation that reaches the server settles the row.
+        ShowHintMessage(kScanPayRecordUnreachable, true);
         return false;
     }
-    TStringList sqls;
-    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set retdatetime = getdate(), "
-                            "status = 1, refundmoney = ") +
-             amount.toString() + QStringLiteral(", refundin = ") +
-             SqlQuoted(m_Pay->GetSendContent()) + QStringLiteral(", refundout = ") +
-             SqlQuoted(m_Pay->GetRetContent()) + QStringLiteral(" where ID = ") + m_sTPRID +
-             QStringLiteral(" and refundmoney = 0"));
-    sqls.Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
-             SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
-    if (!TransSQL(sqls))
-        ShowHintMessage(
-            QStringLiteral("已退回支付金额，但支付记录未能更新，请在扫码支付核对中核对"), true);
-    return true;
+    if (record.refundMoney != Currency() || !record.refundNo.isEmpty()) {
+        ShowHintMessage(QStringLiteral("支付记录已退款或已被修改"), true);
+        return false;
+    }
+    // A row still at status 0 (its paid mark failed) is marked paid first.
+    if (record.status == 0)
+        RecordScanPayOutcome(this, m_sTPRID, 1, QString(), m_sTransactionId);
+    record.status = 1;
+    record.transactionId = m_sTransactionId;
+    switch (RefundScanPay(this, *m_Pay, record, amount)) {
+    case ScanRefund::Refunded:
+    case ScanRefund::Unrecorded:
+        return true;
+    case ScanRefund::NotStarted: {
+        const QString why = ScanPayRefundRefusal(this, m_sTPRID);
+        m_writtenElsewhere = why == kScanPayWrittenElsewhere;
+        ShowHintMessage(why, true);
+        return false;
+    }
+    default:
+        return false;
+    }
 }

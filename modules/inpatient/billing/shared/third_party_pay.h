@@ -13,8 +13,11 @@
 // ProductBody; Alipay also PublicKeyFile, the service's key that verifies its replies), and
 // a new order number. The payment row of T_Bas_ThirdPartyPay_Record is written first
 // (status 0, outtradeno) and nothing is sent when that fails; the outcome then moves the row
-// from status 0 to 1 paid, 2 closed or 3 reversed. A payment taken whose row cannot be
-// marked paid is refunded at once.
+// from status 0 to 1 paid, 2 closed or 3 reversed (4 while a reverse is asked). A payment
+// taken whose row cannot be marked paid is refunded at once, with the refund's mark on the
+// row; when the row can be neither marked nor read (the server out of reach) nothing is
+// refunded or reversed: the order is kept unknown, as an unanswered one is. An order the
+// service reports paid back is recorded so and never taken as paid.
 //
 // An order whose outcome stays unknown (the service unreachable or unverified) is kept: the
 // amount and pay type are fixed to it, the next press and closing the dialog ask the
@@ -68,10 +71,10 @@ public:
 
     // Pays with the typed code; see the class comment. Also the button's handler.
     void btnConfirmPayClick();
-    // Refunds the whole payment; false without a paid payment, when a deposit row stands
-    // for it, when the service refuses (its text shown) or its answer is unknown (the row
-    // keeps the refund's mark). True when the money went back, recorded or left for the
-    // next look to record.
+    // Refunds the whole payment; false without a paid payment, when its row cannot be read
+    // or marked (nothing is sent), when a deposit row stands for it, when the service
+    // refuses (its text shown) or its answer is unknown (the row keeps the refund's mark).
+    // True when the money went back, recorded or left for the next look to record.
     bool Refund();
     // True while an order's outcome is unknown.
     bool HasUnknownOrder() const { return m_pending; }
@@ -110,11 +113,15 @@ private:
     // dialog closed on one); false, with the hint, while one stays unknown.
     bool settleOthers();
     void setPending(bool pending);
+    // The order stays unknown because its row could be neither read nor marked.
+    void keepUnknown();
     bool amountOf(Currency &amount);
 
     std::unique_ptr<TQelPayBase> m_Pay;
     qel::inpatient::ScanPayHolds m_hold; // the current order's row
     bool m_pending = false;
+    QString m_pendingWhy;         // why it stays unknown, when not for want of an answer
+    bool m_reverseMarked = false; // this dialog marked its order's row for a reverse
     bool m_closing = false;
     bool m_writtenElsewhere = false;             // another window wrote the payment as its deposit
     bool m_jeFixed = false, m_typeFixed = false; // set by the caller

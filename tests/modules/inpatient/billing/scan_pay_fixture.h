@@ -4,7 +4,8 @@
 // parameters 103 and 104 as a site configures them, the client's [Payment] settings
 // pointing at the peer, waits between follow-up calls fired at once, any request bound
 // elsewhere failed, the peer out of reach after a number of requests when a test says so,
-// and the host's main-window messages recorded.
+// the replies of chosen requests timed out at once (sent, answer never read), and the host's
+// main-window messages recorded.
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/data/qel_data_set.h"
@@ -47,10 +48,13 @@ protected:
         peer = qeltest::startPayPeer({}, &error);
         ASSERT_TRUE(peer) << error.toStdString();
         KeepPaymentsLocal([this](TTimer &timer, const QUrl &url) {
-            if (url.isEmpty())
+            if (url.isEmpty()) {
                 timer.Fire();
-            else
+            } else {
                 ++requests;
+                if (noReply && noReply(url))
+                    timer.Fire();
+            }
         });
         // The peer can be made unreachable after a number of requests (-1: never).
         qel::pay::httpHooks().allowUrl = [this](const QUrl &u, QString &reason) {
@@ -178,6 +182,7 @@ protected:
     std::unique_ptr<qel::paypeer::PayPeer> peer;
     int requests = 0;          // requests sent to the peer
     int reachable = -1;        // requests that still reach the peer; -1: all
+    std::function<bool(const QUrl &)> noReply; // requests whose reply times out at once
     QList<int> hostMessages;   // the main window disabled (-123) and enabled (-120)
 
 private:

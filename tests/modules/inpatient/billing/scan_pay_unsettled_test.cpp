@@ -5,9 +5,11 @@
 // pays such a payment back once it turns out paid, an earlier payment found paid becomes
 // the next deposit or goes back to the payer, and the demo's own WeChat deposit is paid back.
 // Two cashiers on one payment, each at a workstation of her own: an order one still has open
-// is neither adopted nor paid back by the other, and with that hold lost the money still
-// stays with exactly one deposit. After every step the peer's book, the records and the
-// stay's account agree.
+// is neither adopted nor paid back by the other (who is told which workstation and cashier
+// hold it), and with that hold lost the money still stays with exactly one deposit, also
+// when the first workstation loses the server altogether. An order paid back at the service
+// off the records is recorded so and never becomes a deposit. After every step the peer's
+// book, the records and the stay's account agree.
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
@@ -24,6 +26,7 @@
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/stay_balance.h"
+#include "tests/support/tcp_relay.h"
 #include "tests/support/when_shown.h"
 
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include <QRadioButton>
 
 using namespace qelbillingtest;
+using qel::inpatient::kScanPayRecordUnreachable;
 using qel::inpatient::kScanPayUnknown;
 
 namespace
@@ -59,9 +63,13 @@ protected:
         clean();
         ScanPayTest::TearDown();
     }
-    // The demo stay as the demo made it: its two deposits and the WeChat one's record.
+    // The demo stay as the demo made it: its two deposits and the WeChat one's record. The
+    // peer's orders so far lose their records with it.
     void clean()
     {
+        if (peer)
+            for (const qel::paypeer::Order &o : peer->orders().orders())
+                forgotten << o.outTradeNo;
         for (const char *sql : {
                  "delete from t_cli_patient_payment where inid = 1100201 and id not in "
                  "(1460301, 1460302)",
@@ -139,6 +147,20 @@ protected:
         }
         para->ATCPClient = first;
     }
+    // The first cashier's workstation reached through a relay the test can cut (her network,
+    // while the payment service still answers her): a connection of its own with the caches
+    // a login loads; the session's windows talk through it from here on.
+    std::unique_ptr<TkivTCPClient> throughRelay(const qeltest::TcpRelay &relay)
+    {
+        auto c = std::make_unique<TkivTCPClient>();
+        c->SetHostPort(QStringLiteral("127.0.0.1"), relay.port());
+        if (!c->SyncConnected(5000))
+            return nullptr;
+        para->ATCPClient = c.get();
+        EXPECT_TRUE(dm->LoadSQLCache(QStringLiteral("DataDict"), QString()));
+        EXPECT_TRUE(dm->LoadSQLCache(QStringLiteral("CodeDetail"), QString()));
+        return c;
+    }
     // The first workstation's hold on an order is gone, as when its connection drops (the
     // data-lock list's clear, message 50 operation 1, does the same).
     void holdLost(const QString &outTradeNo)
@@ -159,11 +181,11 @@ protected:
     }
     // A WeChat deposit of amount whose reply is lost with the peer out of reach for the
     // follow-up; the cashier closes the payment dialog on it. The order's number.
-    QString leftUnknown(const QString &amount)
+    QString leftUnknown(const QString &amount, const char *payType = "101")
     {
         QString outTradeNo;
-        const bool saved = deposit("101", amount, false,
-                                   [&](TfThirdPartyPay *p) { outTradeNo = replyLost(p); });
+        const bool saved =
+            deposit(payType, amount, false, [&](TfThirdPartyPay *p) { outTradeNo = replyLost(p); });
         EXPECT_FALSE(saved);
         return outTradeNo;
     }
@@ -205,6 +227,15 @@ protected:
                       QStringLiteral(" from T_Bas_ThirdPartyPay_Record where outtradeno = '") +
                       outTradeNo + QLatin1Char('\''));
     }
+    // The order's record is paid, nothing of it paid back, and names a deposit row that stands.
+    bool namesItsDeposit(const QString &outTradeNo)
+    {
+        return scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record r join "
+                                     "t_cli_patient_payment p on p.id = r.relationid where "
+                                     "r.outtradeno = '") +
+                      outTradeNo + QStringLiteral("' and r.status = 1 and r.refundmoney = 0")) ==
+               QLatin1String("1");
+    }
     int unsettled()
     {
         return scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")).toInt();
@@ -226,6 +257,48 @@ protected:
         return out.join(QLatin1Char(','));
     }
     int orders() { return static_cast<int>(peer->orders().orders().size()); }
+    // The money and the records agree: every deposit row that stands on a scan-code payment
+    // has that payment paid at the peer and recorded paid, and every amount the peer paid
+    // back of an order (a reverse's return aside) is the amount its record says went back.
+    ::testing::AssertionResult moneyAgrees()
+    {
+        TADOQuery q;
+        if (!client->TCPOpenSQL(QStringLiteral("select r.outtradeno, r.paycode, r.status, "
+                                               "cast(r.refundmoney as varchar(20)), case when "
+                                               "exists (select 1 from t_cli_patient_payment p "
+                                               "where p.id = r.relationid and p.amount > 0) then "
+                                               "1 else 0 end from T_Bas_ThirdPartyPay_Record r "
+                                               "where r.ID <> 1460311"),
+                                &q, QString(), false))
+            return ::testing::AssertionFailure() << "the records cannot be read";
+        QStringList recorded;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString no = q.Fields(0)->AsString();
+            const bool standing = q.Fields(4)->AsString() == QLatin1String("1");
+            Currency back;
+            Currency::tryParse(q.Fields(3)->AsString(), back);
+            recorded << no;
+            const auto o = order(q.Fields(1)->AsString() != QLatin1String("102"), no);
+            qint64 refunded = 0;
+            for (const qel::paypeer::RefundRecord &r :
+                 o ? o->refunds : QList<qel::paypeer::RefundRecord>())
+                refunded += r.byReverse ? 0 : r.fee;
+            if (standing &&
+                (!o || o->charges == 0 || q.Fields(2)->AsString() != QLatin1String("1")))
+                return ::testing::AssertionFailure()
+                       << no.toStdString() << ": a deposit stands on money the peer does not hold";
+            if (refunded * 100 != back.raw())
+                return ::testing::AssertionFailure()
+                       << no.toStdString() << ": the peer paid back " << refunded
+                       << " fen, the record says " << back.toString().toStdString();
+        }
+        for (const qel::paypeer::Order &o : peer->orders().orders())
+            if (o.refunded() > 0 && !recorded.contains(o.outTradeNo) &&
+                !forgotten.contains(o.outTradeNo) && o.outTradeNo != QLatin1String("QEL1460302"))
+                return ::testing::AssertionFailure()
+                       << o.outTradeNo.toStdString() << ": paid back without a record";
+        return ::testing::AssertionSuccess();
+    }
     ::testing::AssertionResult balanced()
     {
         return StayBalanceHolds([this](const QString &sql) { return scalar(sql); }, 1100201);
@@ -235,6 +308,7 @@ protected:
     std::unique_ptr<TkivTCPClient> secondClient;
     int paymentDialogs = 0;
     QString pageSaid;
+    QStringList forgotten; // orders whose records clean() took away
 };
 
 // The payer pays, the reply is lost and the cashier closes the dialog: the order stays on the
@@ -392,8 +466,15 @@ TEST_F(ScanPayUnsettledTest, AnOrderAnotherWorkstationHasOpenIsNeitherAdoptedNor
         EXPECT_FALSE(secondSaved);
         EXPECT_EQ(secondPayments, 0) << "no new order while this one is open elsewhere";
         EXPECT_TRUE(secondSaid.startsWith(kScanPayUnknown)) << secondSaid.toStdString();
-        for (const QString &said : {secondSaid, secondPageSaid})
-            EXPECT_TRUE(said.contains(QStringLiteral("正在其他工作站收款中"))) << said.toStdString();
+        // Told who holds it, and where a workstation's hold is cleared once it is gone.
+        for (const QString &said : {secondSaid, secondPageSaid}) {
+            EXPECT_TRUE(said.contains(QStringLiteral("正在其他工作站收款中（工作站 127.0.0.1:")))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("，收款员 ") + session->m_opterName +
+                                      QStringLiteral("）")))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("【数据锁管理】"))) << said.toStdString();
+        }
         EXPECT_EQ(record(first, "status"), QStringLiteral("0"));
         EXPECT_EQ(order(true, first)->refunded(), 0);
         EXPECT_EQ(payments(), QString());
@@ -473,12 +554,7 @@ TEST_F(ScanPayUnsettledTest, AHoldLostNeverEndsInARefundOfADeposit)
         EXPECT_EQ(payments(), QStringLiteral("101:0:77.00")) << "one deposit";
         EXPECT_EQ(orders(), ordersBefore + 1) << "the payer was charged once";
         EXPECT_EQ(order(true, first)->refunded(), 0) << "its money is kept";
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record r join "
-                                        "t_cli_patient_payment p on p.id = r.relationid where "
-                                        "r.outtradeno = '") +
-                         first + QStringLiteral("' and r.status = 1 and r.refundmoney = 0")),
-                  QStringLiteral("1"))
-            << "the record names the deposit";
+        EXPECT_TRUE(namesItsDeposit(first));
         EXPECT_EQ(unsettled(), 0);
         EXPECT_TRUE(balanced());
     }
@@ -555,6 +631,161 @@ TEST_F(ScanPayUnsettledTest, AnAdoptionDuringThePagesQuestionStopsThePayBack)
             EXPECT_EQ(record(first, "refundno"), QString());
         }
         EXPECT_EQ(unsettled(), 0);
+        EXPECT_TRUE(balanced());
+    }
+}
+
+// The first cashier's dialog is open on an order whose reply was lost when her workstation
+// loses the server (the server's side of her connection closed, her reconnection refused)
+// while the payment service still answers her, and she presses "确认支付" again. Her
+// workstation pays nothing back: the order stays unknown with her and becomes the second
+// cashier's deposit, adopted before or after her press. After every step the money and the
+// records agree and the stay's account holds.
+TEST_F(ScanPayUnsettledTest, AWorkstationCutOffFromTheServerPaysNothingBack)
+{
+    for (const bool adoptedFirst : {true, false}) {
+        SCOPED_TRACE(adoptedFirst ? "adopted, then pressed again" : "pressed again, then adopted");
+        clean();
+        const int ordersBefore = orders();
+        qeltest::TcpRelay relay(server->port());
+        const std::unique_ptr<TkivTCPClient> first = throughRelay(relay);
+        ASSERT_NE(first, nullptr);
+        const auto secondAdopts = [&] {
+            bool secondSaved = false;
+            atSecondWorkstation([&](TfDepositVeiw *second) {
+                secondSaved = deposit("101", QStringLiteral("77"), false, {}, second);
+            });
+            EXPECT_TRUE(secondSaved) << hintText().toStdString();
+            EXPECT_EQ(payments(), QStringLiteral("101:0:77.00"));
+            EXPECT_TRUE(moneyAgrees());
+            EXPECT_TRUE(balanced());
+        };
+        QString lost, firstSaid;
+        {
+            TfDepositVeiw firstList;
+            show(&firstList);
+            const bool saved = deposit(
+                "101", QStringLiteral("77"), false,
+                [&](TfThirdPartyPay *p) {
+                    lost = replyLost(p);
+                    reachable = -1;
+                    EXPECT_TRUE(moneyAgrees());
+                    relay.cut();
+                    if (adoptedFirst)
+                        secondAdopts();
+                    QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+                    firstSaid = hintText();
+                    EXPECT_TRUE(p->HasUnknownOrder());
+                    EXPECT_FALSE(p->m_isOK);
+                    EXPECT_EQ(order(true, lost)->refunded(), 0);
+                    EXPECT_TRUE(moneyAgrees());
+                    EXPECT_TRUE(balanced());
+                    QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+                },
+                &firstList);
+            EXPECT_FALSE(saved);
+        }
+        para->ATCPClient = client.get();
+        EXPECT_EQ(relay.accepted(), 1) << "no reconnection reached the server";
+        EXPECT_EQ(firstSaid, kScanPayUnknown + QStringLiteral("\r\n") + kScanPayRecordUnreachable);
+        EXPECT_EQ(record(lost, "status"), adoptedFirst ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_TRUE(moneyAgrees());
+        if (!adoptedFirst)
+            secondAdopts();
+        sessionErrors.clear();
+        EXPECT_EQ(payments(), QStringLiteral("101:0:77.00")) << "one deposit";
+        EXPECT_EQ(orders(), ordersBefore + 1) << "the payer was charged once";
+        EXPECT_EQ(order(true, lost)->refunded(), 0) << "its money is kept";
+        EXPECT_TRUE(namesItsDeposit(lost));
+        EXPECT_EQ(unsettled(), 0);
+        EXPECT_TRUE(moneyAgrees());
+        EXPECT_TRUE(balanced());
+    }
+}
+
+// An order paid back to the payer at the service, off the records, is recorded as paid back
+// and never offered as a deposit: a WeChat order in REFUND (the refund query tells how much),
+// an Alipay trade closed by its refund, and a payment recorded paid that the service has paid
+// back since. What a partial refund leaves waits on the page to go back; an amount the
+// service does not tell keeps the order unknown, on the page for a person.
+TEST_F(ScanPayUnsettledTest, AnOrderPaidBackAtTheServiceNeverBecomesADeposit)
+{
+    const struct {
+        const char *name;
+        const char *payType;
+        bool recordedPaid;       // the page had recorded it paid (and kept) before
+        qint64 refundFen;        // paid back at the service
+        int reach;               // requests reaching the peer for the next deposit (-1: all)
+        bool newOrder;           // the next deposit takes an order of its own
+        const char *recordAfter; // status|refundmoney
+        int unsettledAfter;
+    } cases[] = {
+        {"WeChat, paid back whole", "101", false, 7700, -1, true, "1|77.00", 0},
+        {"WeChat, paid back in part", "101", false, 3000, -1, true, "1|30.00", 1},
+        {"WeChat, recorded paid, paid back since", "101", true, 7700, -1, true, "1|77.00", 0},
+        {"Alipay, closed by its refund", "102", false, 7700, -1, true, "1|77.00", 0},
+        {"WeChat, the refund query unanswered", "101", false, 7700, 1, false, "0|0.00", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clean();
+        const bool weChat = QLatin1String(c.payType) == QLatin1String("101");
+        const QString lost = leftUnknown(QStringLiteral("77"), c.payType);
+        reachable = -1;
+        if (c.recordedPaid) {
+            boxAnswer = 7;
+            settleOnPage(lost);
+            boxAnswer = 6;
+            ASSERT_EQ(record(lost, "status"), QStringLiteral("1"));
+        }
+        // Paid back by hand at the merchant's console.
+        const auto paidBack = peer->orders().refund(
+            weChat ? qel::paypeer::PayService::WeChat : qel::paypeer::PayService::Alipay,
+            weChat ? qeltest::kWeChatMchId : qeltest::kAlipayApp1024, {lost, QString()},
+            QStringLiteral("BYHAND") + lost.left(20), -1, c.refundFen);
+        ASSERT_EQ(paidBack.outcome, qel::paypeer::Outcome::Refunded);
+        boxes.clear();
+        onBox = [](const QString &text) {
+            return text.contains(QStringLiteral("原路退回")) ? 7 : 6;
+        };
+        paymentDialogs = 0;
+        reachable = c.reach;
+        const bool saved = deposit(c.payType, QStringLiteral("77"), false, paying("9900"));
+        const QString said = hintText();
+        reachable = -1;
+        onBox = nullptr;
+        sessionErrors.clear();
+        EXPECT_TRUE(boxes.filter(QStringLiteral("作为本次押金入账")).isEmpty())
+            << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(saved, c.newOrder) << said.toStdString();
+        EXPECT_EQ(paymentDialogs, c.newOrder ? 1 : 0);
+        if (!c.newOrder) {
+            EXPECT_TRUE(said.startsWith(kScanPayUnknown)) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("退款金额未能查到"))) << said.toStdString();
+        }
+        EXPECT_EQ(payments(), c.newOrder
+                                  ? QString::fromLatin1(c.payType) + QStringLiteral(":0:77.00")
+                                  : QString());
+        EXPECT_EQ(record(lost, "cast(status as varchar(2)) + '|' + cast(refundmoney as "
+                               "varchar(20))"),
+                  QString::fromLatin1(c.recordAfter));
+        EXPECT_EQ(unsettled(), c.unsettledAfter);
+        // A refund made by hand whose amount is not learned yet is not on its record until
+        // the page learns it (below).
+        if (c.reach < 0) {
+            EXPECT_TRUE(moneyAgrees());
+        }
+        EXPECT_TRUE(balanced());
+        if (c.unsettledAfter == 0)
+            continue;
+        // On the page: what is left goes back on yes, or the amount is learned and recorded.
+        settleOnPage(lost);
+        EXPECT_EQ(order(weChat, lost)->refunded(), 7700) << pageSaid.toStdString();
+        EXPECT_EQ(record(lost, "cast(status as varchar(2)) + '|' + cast(refundmoney as "
+                               "varchar(20))"),
+                  QStringLiteral("1|77.00"));
+        EXPECT_EQ(unsettled(), 0);
+        EXPECT_TRUE(moneyAgrees());
         EXPECT_TRUE(balanced());
     }
 }

@@ -2,7 +2,8 @@
 // record written before money is asked for and moved to its outcome, an order of unknown
 // outcome settled before any new one (on the next press, on closing, or left by another
 // dialog for the same patient), refusals in the service's own words, a taken payment whose
-// record cannot be marked paid refunded at once,
+// record cannot be marked paid refunded at once under the refund's mark (and kept unknown
+// when the record cannot be reached),
 // a refund the service made but the record missed finished from the settling page,
 // configurations that cannot pay, the host window enabled again on every way out, and the
 // merchant key kept out of logs and records.
@@ -71,6 +72,23 @@ protected:
                       QStringLiteral(" from T_Bas_ThirdPartyPay_Record"));
     }
     int records() { return scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record")).toInt(); }
+    // The settling page opened from list, as the cashier opens it: its first row's problem,
+    // then what settling that row said.
+    QStringList settleFirstRow(TfDepositVeiw &list)
+    {
+        QStringList seen;
+        qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
+            activate(p);
+            seen << p->SG->GetValue(QStringLiteral("problem"), QString(), 1);
+            clickRow(p->SG, 1);
+            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
+            seen << hintText();
+            p->close();
+        });
+        list.act_ScanPaySettle->trigger();
+        EXPECT_EQ(page.shown, 1);
+        return seen;
+    }
     int orders() { return static_cast<int>(peer->orders().orders().size()); }
 };
 
@@ -392,16 +410,7 @@ TEST_F(ThirdPartyPayTest, ARefundTheRecordMissedIsFinishedFromTheSettlingPage)
         if (!young)
             exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = "
                                 "dateadd(minute, -10, getdate())"));
-        qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
-            activate(p);
-            seen << p->SG->GetValue(QStringLiteral("problem"), QString(), 1);
-            clickRow(p->SG, 1);
-            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
-            seen << hintText();
-            p->close();
-        });
-        list.act_ScanPaySettle->trigger();
-        EXPECT_EQ(page.shown, 1);
+        seen << settleFirstRow(list);
     }
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], QStringLiteral("退款结果未知"));
@@ -518,8 +527,26 @@ TEST_F(ThirdPartyPayTest, NothingIsSentWhenTheRecordCannotBeWritten)
     sessionErrors.clear();
 }
 
-TEST_F(ThirdPartyPayTest, TakenMoneyIsRefundedAtOnceWhenItCannotBeMarkedPaid)
+// Money taken whose row cannot be marked paid: while the row can be read it goes back at
+// once under the refund's mark; when the row can be neither read nor marked (as with the
+// server out of reach) nothing goes back, the order stays unknown, and once the row can be
+// reached again the next press takes it as the payment.
+TEST_F(ThirdPartyPayTest, TakenMoneyWhoseRowCannotBeMarkedPaidGoesBackOnlyUnderTheMark)
 {
+    {
+        SCOPED_TRACE("the paid mark fails, the row reads");
+        auto d = dialog(QStringLiteral("20"), QStringLiteral("101"));
+        qeltest::StatementFault fault(*server, QStringLiteral("micropayin"));
+        press(d.get(), QStringLiteral("9900"));
+        EXPECT_EQ(fault.hits(), 1);
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_EQ(order(true, d->out_trade_no)->refunded(), 2000);
+        EXPECT_EQ(record("cast(status as varchar(2)) + '|' + cast(refundmoney as varchar(20))"),
+                  QStringLiteral("1|20.00"));
+        EXPECT_EQ(hintText(), QStringLiteral("支付记录更新失败，已退回支付金额！"));
+        sessionErrors.clear();
+    }
+    exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
     auto d = dialog(QStringLiteral("20"), QStringLiteral("101"));
     bool moved = false;
     d->OnClientCreated = [&](TQelPayBase &c) {
@@ -531,15 +558,87 @@ TEST_F(ThirdPartyPayTest, TakenMoneyIsRefundedAtOnceWhenItCannotBeMarkedPaid)
     };
     press(d.get(), QStringLiteral("9900"));
     ASSERT_TRUE(moved);
-    exec(QStringLiteral("alter table T_Bas_TPR_Away rename to T_Bas_ThirdPartyPay_Record"));
     EXPECT_FALSE(d->m_isOK);
+    EXPECT_TRUE(d->HasUnknownOrder());
+    EXPECT_EQ(hintText(), qel::inpatient::kScanPayUnknown + QStringLiteral("\r\n") +
+                              qel::inpatient::kScanPayRecordUnreachable);
     const auto o = order(true, d->out_trade_no);
     ASSERT_TRUE(o);
-    EXPECT_EQ(o->refunded(), 2000);
+    EXPECT_EQ(o->refunded(), 0) << "nothing goes back without the row's mark";
+    exec(QStringLiteral("alter table T_Bas_TPR_Away rename to T_Bas_ThirdPartyPay_Record"));
     // The row never learned the outcome: the reconciliation view lists it.
     EXPECT_EQ(record("status"), QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
               QStringLiteral("1"));
+    // Reached again: the order is the payment.
+    QTest::mouseClick(d->btnConfirmPay, Qt::LeftButton);
+    EXPECT_TRUE(d->m_isOK);
+    EXPECT_EQ(record("status"), QStringLiteral("1"));
+    EXPECT_EQ(order(true, d->out_trade_no)->refunded(), 0);
+    EXPECT_EQ(orders(), 2);
+    sessionErrors.clear();
+}
+
+// A reverse goes out only once the order's row says so (status 4) while no deposit row
+// stands on it: with the row out of reach none goes out and the order stays unknown; a
+// reverse whose answer is lost leaves the row at 4, which the page leaves alone while the
+// mark is young and settles with the service after.
+TEST_F(ThirdPartyPayTest, AReverseGoesOutOnlyUnderItsMarkOnTheRecord)
+{
+    {
+        SCOPED_TRACE("the row out of reach");
+        auto d = dialog(QStringLiteral("12"), QStringLiteral("101"));
+        bool moved = false;
+        d->OnClientCreated = [&](TQelPayBase &c) {
+            c.OnQelPostData = [&](const QByteArray &) {
+                if (!moved)
+                    moved = exec(QStringLiteral(
+                        "alter table T_Bas_ThirdPartyPay_Record rename to T_Bas_TPR_Away"));
+            };
+        };
+        press(d.get(), QStringLiteral("99010")); // the payer never confirms
+        ASSERT_TRUE(moved);
+        exec(QStringLiteral("alter table T_Bas_TPR_Away rename to T_Bas_ThirdPartyPay_Record"));
+        EXPECT_TRUE(d->HasUnknownOrder());
+        EXPECT_TRUE(hintText().contains(qel::inpatient::kScanPayRecordUnreachable))
+            << hintText().toStdString();
+        EXPECT_EQ(order(true, d->out_trade_no)->reverses, 0);
+        EXPECT_EQ(record("status"), QStringLiteral("0"));
+        // Reached again, the order is reversed under its mark (and, the code box empty, no
+        // new one taken).
+        press(d.get(), QString());
+        EXPECT_FALSE(d->HasUnknownOrder());
+        EXPECT_EQ(order(true, d->out_trade_no)->state, qel::paypeer::TradeState::Revoked);
+        EXPECT_EQ(record("status"), QStringLiteral("3"));
+        sessionErrors.clear();
+    }
+    exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+    auto d = dialog(QStringLiteral("12"), QStringLiteral("101"));
+    noReply = [](const QUrl &u) { return u.path().endsWith(QLatin1String("/reverse")); };
+    press(d.get(), QStringLiteral("99010"));
+    EXPECT_TRUE(d->HasUnknownOrder());
+    EXPECT_EQ(record("status"), QStringLiteral("4")) << "its reverse may have gone";
+    QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    EXPECT_EQ(record("status"), QStringLiteral("4"));
+    noReply = nullptr;
+    TfDepositVeiw list;
+    show(&list);
+    QStringList seen;
+    for (const bool young : {true, false}) {
+        exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = dateadd(minute, "
+                            "-10, getdate())") +
+             (young ? QString()
+                    : QStringLiteral(", retdatetime = dateadd(minute, -10, getdate())")));
+        seen << settleFirstRow(list);
+    }
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], QStringLiteral("撤销结果未知"));
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("三分钟"))) << seen[1].toStdString();
+    EXPECT_EQ(seen[3], QStringLiteral("未支付，订单已撤销"));
+    EXPECT_EQ(record("status"), QStringLiteral("3"));
+    EXPECT_EQ(order(true, d->out_trade_no)->state, qel::paypeer::TradeState::Revoked);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
+              QStringLiteral("0"));
     sessionErrors.clear();
 }
 
