@@ -4,6 +4,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zip_builder.h"
 
 #include <QFile>
 #include <QImage>
@@ -323,6 +324,19 @@ TEST_F(Export, ImportOfXlsxAndXls)
     EXPECT_EQ(in.GetValue("QTY", "", 1), "5");
     EXPECT_EQ(in.Cells(3, 2), "extra");
     EXPECT_FALSE(in.LoadFromExcelSheet(dir + "/missing.xlsx", 1, &error));
+    // Tiny files that start as a zip does are refused with a reason.
+    for (const QByteArray &signature :
+         {QByteArray("PK\x03\x04", 4), QByteArray("PK\x05\x06", 4), QByteArray("PK\x06\x07", 4)})
+        for (int size = 0; size <= 64; ++size) {
+            const QString tiny = dir + "/tiny.xlsx";
+            QFile out(tiny);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(qeltest::tinyZip(size, signature));
+            out.close();
+            error.clear();
+            EXPECT_FALSE(in.LoadFromExcelSheet(tiny, 1, &error)) << size;
+            EXPECT_FALSE(error.isEmpty()) << size;
+        }
 
     const QString xls = dir + "/small.xls";
     {
