@@ -730,25 +730,29 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels, c
 // Pictures of the sheets: sheet -> drawing -> media. They are all a sheet's relationships
 // are read for, so a relationships or drawing part that is missing or broken costs that
 // part's pictures and never the workbook; the reader's bounds apply to these parts all the
-// same. Each drawing is read once, for the first sheet that names it, and a sheet's
-// drawings are read until it holds MaxPictures.
+// same. Each drawing and picture is read once however often it is named, and every sheet
+// naming a drawing gets its pictures, the bytes shared. A sheet takes pictures until it
+// holds MaxPictures; those a drawing gives to sheets after the first stop at
+// MaxSharedPictures in all, so sharing never multiplies what a file holds without bound.
 bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
                   std::vector<std::unique_ptr<TWorksheet>> &sheets, QString *error)
 {
     constexpr size_t MaxPictures = 10000;
+    constexpr size_t MaxSharedPictures = 100000;
     const auto readRelsOf = [&](const QString &part, Rels &out) {
         const QString name = relsOf(part);
         const QByteArray *xml = pkg.part(name);
         return xml && readRels(*xml, name, dirOf(part), out, nullptr);
     };
     std::vector<std::vector<QString>> drawings(sheetParts.size());
-    std::set<QString> wanted, claimed;
+    std::set<QString> wanted;
     for (size_t i = 0; i < sheetParts.size(); ++i) {
         Rels sheetRels;
         if (!readRelsOf(sheetParts[i], sheetRels))
             continue;
+        std::set<QString> named;
         for (const auto &[id, rel] : sheetRels)
-            if (isDrawing(rel) && claimed.insert(rel.target).second) {
+            if (isDrawing(rel) && named.insert(rel.target).second) {
                 drawings[i].push_back(rel.target);
                 wanted.insert({rel.target, relsOf(rel.target)});
             }
@@ -757,35 +761,47 @@ bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
         pkg.drop(relsOf(part));
     if (!pkg.read(wanted, error))
         return false;
-    std::vector<std::vector<TSheetPicture>> found(sheetParts.size());
+    std::map<QString, std::vector<TSheetPicture>> ofDrawing;
     std::set<QString> media;
-    for (size_t i = 0; i < sheetParts.size(); ++i) {
-        for (const QString &drawing : drawings[i]) {
-            if (found[i].size() >= MaxPictures)
-                break;
-            std::vector<TSheetPicture> pictures;
+    for (const std::vector<QString> &named : drawings)
+        for (const QString &drawing : named) {
+            if (ofDrawing.count(drawing))
+                continue;
+            std::vector<TSheetPicture> &pictures = ofDrawing[drawing];
             Rels drawingRels;
             const QByteArray *xml = pkg.part(drawing);
             if (!xml || !readRelsOf(drawing, drawingRels) ||
-                !readDrawing(*xml, drawing, drawingRels, pkg, pictures,
-                             MaxPictures - found[i].size(), nullptr))
+                !readDrawing(*xml, drawing, drawingRels, pkg, pictures, MaxPictures, nullptr)) {
+                pictures.clear();
                 continue;
-            for (TSheetPicture &p : pictures) {
-                media.insert(p.FileName);
-                found[i].push_back(std::move(p));
             }
+            for (const TSheetPicture &p : pictures)
+                media.insert(p.FileName);
         }
-    }
     for (const QString &part : wanted)
         pkg.drop(part);
     if (!pkg.read(media, error))
         return false;
-    for (size_t i = 0; i < sheetParts.size(); ++i)
-        for (TSheetPicture &p : found[i])
-            if (const QByteArray *bytes = pkg.part(p.FileName); bytes && !bytes->isEmpty()) {
-                p.Data = *bytes;
-                sheets[i]->AddPicture(p);
+    std::set<QString> given;
+    size_t shared = 0;
+    for (size_t i = 0; i < sheetParts.size(); ++i) {
+        size_t placed = 0;
+        for (const QString &drawing : drawings[i]) {
+            const bool again = !given.insert(drawing).second;
+            for (const TSheetPicture &p : ofDrawing[drawing]) {
+                if (placed >= MaxPictures || (again && shared >= MaxSharedPictures))
+                    break;
+                const QByteArray *bytes = pkg.part(p.FileName);
+                if (!bytes || bytes->isEmpty())
+                    continue;
+                TSheetPicture picture = p;
+                picture.Data = *bytes;
+                sheets[i]->AddPicture(picture);
+                ++placed;
+                shared += again ? 1 : 0;
             }
+        }
+    }
     return true;
 }
 
@@ -977,6 +993,7 @@ TWorkbook &TWorkbook::operator=(TWorkbook &&) noexcept = default;
 
 void TWorkbook::New()
 {
+    m_folded.clear();
     m_sheets.clear();
     m_sheets.push_back(std::make_unique<TWorksheet>(QStringLiteral("Sheet1")));
 }
@@ -1073,9 +1090,10 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
 
     // Sheets in the workbook's order; one without a worksheet part (no relationship, a chart,
     // macro or dialog sheet) holds no cells and is passed over, as is one whose part an
-    // earlier sheet has: a part is read once.
+    // earlier sheet has: a part is read once. The latter are named in FoldedSheets().
     std::vector<std::pair<QString, QString>> order; // name, part
     std::set<QString> sheetParts;
+    QStringList folded;
     PartReader pr(*wbXml, wbName);
     while (pr.next()) {
         if (!pr.isStart(QLatin1String("sheet")) || order.size() >= 4096)
@@ -1085,10 +1103,13 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
             if (attr.name() == QLatin1String("id") && attr.prefix() != QLatin1String("xmlns"))
                 id = attr.value().toString();
         const auto it = id.isEmpty() ? wbRels.end() : wbRels.find(id);
-        if (it != wbRels.end() && isWorksheet(it->second) &&
-            sheetParts.insert(it->second.target).second)
-            order.emplace_back(pr.r().attributes().value(QLatin1String("name")).toString(),
-                               it->second.target);
+        if (it == wbRels.end() || !isWorksheet(it->second))
+            continue;
+        const QString name = pr.r().attributes().value(QLatin1String("name")).toString();
+        if (sheetParts.insert(it->second.target).second)
+            order.emplace_back(name, it->second.target);
+        else if (folded.size() < 4096)
+            folded << name;
     }
     if (!pr.finish(error))
         return false;
@@ -1122,6 +1143,7 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
     if (!readPictures(parts, pkg, sheets, error))
         return false;
     m_sheets = std::move(sheets);
+    m_folded = folded;
     return true;
 }
 
@@ -1132,6 +1154,7 @@ bool TWorkbook::OpenBiff2(const QByteArray &bytes, QString *error)
         return false;
     m_sheets.clear();
     m_sheets.push_back(std::move(ws));
+    m_folded.clear();
     return true;
 }
 
@@ -1202,6 +1225,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
         sheets.push_back(std::move(ws));
     }
     m_sheets = std::move(sheets);
+    m_folded.clear();
     return true;
 }
 
@@ -1257,6 +1281,30 @@ bool WriteXlsxReplacing(const QString &fileName,
 bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
 {
     std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
+    // The PNG of a picture read from a workbook (index into keep, size; -1 when it is no
+    // picture), made once however many sheets place those bytes.
+    std::map<const char *, std::pair<qsizetype, QSize>> encoded;
+    const auto png = [&](const TSheetPicture &p) -> std::pair<qsizetype, QSize> {
+        if (!p.Data.isEmpty())
+            if (const auto it = encoded.find(p.Data.constData()); it != encoded.end())
+                return it->second;
+        QImage img;
+        if (!p.Data.isEmpty())
+            img.loadFromData(p.Data);
+        else
+            img.load(p.FileName);
+        std::pair<qsizetype, QSize> made{-1, img.size()};
+        if (!img.isNull()) {
+            // Stored at 96 dpi so the scale is plain pixels.
+            img.setDotsPerMeterX(3780);
+            img.setDotsPerMeterY(3780);
+            keep.push_back(PngBytes(img));
+            made.first = qsizetype(keep.size()) - 1;
+        }
+        if (!p.Data.isEmpty())
+            encoded.emplace(p.Data.constData(), made);
+        return made;
+    };
     return WriteXlsxReplacing(
         fileName,
         [&](lxw_workbook *wb, QString *failurePtr) {
@@ -1304,28 +1352,23 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                                                v.toString().left(32767).toUtf8().constData(), fmt);
                 }
                 for (const TSheetPicture &p : sheet->Pictures()) {
-                    QImage img;
-                    if (!p.Data.isEmpty())
-                        img.loadFromData(p.Data);
-                    else
-                        img.load(p.FileName);
-                    if (img.isNull() || p.Width <= 0 || p.Height <= 0)
+                    if (p.Width <= 0 || p.Height <= 0)
                         continue;
-                    // Stored at 96 dpi so the scale is plain pixels.
-                    img.setDotsPerMeterX(3780);
-                    img.setDotsPerMeterY(3780);
-                    keep.push_back(PngBytes(img));
+                    const auto [index, size] = png(p);
+                    if (index < 0)
+                        continue;
+                    const QByteArray &bytes = keep[size_t(index)];
                     lxw_image_options io{};
                     io.x_offset = p.OffsetX;
                     io.y_offset = p.OffsetY;
                     // The package keeps sizes at 96 dpi; the stored density is 96.012.
                     constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
-                    io.x_scale = p.Width * dpiRatio / img.width();
-                    io.y_scale = p.Height * dpiRatio / img.height();
+                    io.x_scale = p.Width * dpiRatio / size.width();
+                    io.y_scale = p.Height * dpiRatio / size.height();
                     worksheet_insert_image_buffer_opt(
                         ws, p.Row - 1, p.Col - 1,
-                        reinterpret_cast<const unsigned char *>(keep.back().constData()),
-                        static_cast<size_t>(keep.back().size()), &io);
+                        reinterpret_cast<const unsigned char *>(bytes.constData()),
+                        static_cast<size_t>(bytes.size()), &io);
                 }
             }
             return failure.isEmpty();

@@ -591,7 +591,8 @@ QByteArray drawingRels(int from, int to)
 } // namespace
 
 // However many relationships or sheet entries name a drawing or a sheet part, it is read
-// once: its pictures come once, to the first sheet naming it, and its cells make one sheet.
+// once: its cells make one sheet (the further entries are named as folded), and its
+// pictures come once to each sheet naming it, their bytes shared.
 TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
 {
     const QString dir = qeltest::tempDir();
@@ -611,24 +612,29 @@ TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
         const char *name;
         QByteArray bytes;
         std::vector<size_t> pictures; // per sheet
+        int folded;
     } cases[] = {
-        {"as written", written, {1, 0}},
+        {"as written", written, {1, 0}, 0},
         {"1,000 relationships to the drawing",
          replaced(written, sheetRels, "</Relationships>",
                   drawingRels(0, 1000) + "</Relationships>"),
-         {1, 0}},
+         {1, 0},
+         0},
         {"40 more sheets naming the first sheet's part",
          replaced(written, "xl/workbook.xml", sheetEntry, sheetEntry + moreEntries),
-         {1, 0}},
+         {1, 0},
+         40},
         {"the second sheet naming the first one's drawing",
          changed(written, "xl/worksheets/_rels/sheet2.xml.rels",
                  "<Relationships>" + drawingRels(0, 3) + "</Relationships>"),
-         {1, 0}},
+         {1, 1},
+         0},
     };
     for (const auto &c : cases) {
         TWorkbook wb;
         QString error;
         ASSERT_TRUE(openFile(wb, c.bytes, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(wb.FoldedSheets().size(), c.folded) << c.name;
         EXPECT_EQ(size_t(wb.Count()), c.pictures.size()) << c.name;
         if (size_t(wb.Count()) != c.pictures.size())
             continue;
@@ -637,7 +643,46 @@ TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
         for (int i = 1; i <= wb.Count(); ++i)
             EXPECT_EQ(wb.Sheet(i)->Pictures().size(), c.pictures[size_t(i - 1)])
                 << c.name << ", sheet " << i;
+        if (c.pictures[1] == 1 && wb.Sheet(2)->Pictures().size() == 1) {
+            const TSheetPicture &first = wb.Sheet(1)->Pictures()[0];
+            const TSheetPicture &second = wb.Sheet(2)->Pictures()[0];
+            EXPECT_EQ(second.Row, first.Row) << c.name;
+            EXPECT_EQ(second.Width, first.Width) << c.name;
+            EXPECT_EQ(second.Data.constData(), first.Data.constData())
+                << c.name << ": the picture's bytes are shared, not copied";
+        }
     }
+    // Named by 200 sheets, a drawing gives each of them its picture; saved and read back,
+    // every sheet keeps it.
+    QByteArray sheets, workbookRels;
+    QList<QPair<QByteArray, QByteArray>> parts;
+    for (int i = 1; i <= 200; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbookRels +=
+            "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        parts.append({"xl/worksheets/sheet" + n + ".xml", rows(1)});
+        parts.append({"xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                      "<Relationships>" + drawingRels(0, 1) + "</Relationships>"});
+    }
+    for (const auto &p : qeltest::zipParts(written))
+        if (p.first.startsWith("xl/drawings/") || p.first.startsWith("xl/media/"))
+            parts.append(p);
+    parts.append(
+        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets>" + sheets + "</sheets></workbook>"});
+    parts.append(
+        {"xl/_rels/workbook.xml.rels", "<Relationships>" + workbookRels + "</Relationships>"});
+    TWorkbook many;
+    QString error;
+    ASSERT_TRUE(many.OpenXlsx(qeltest::zipBytes(parts), &error)) << error.toStdString();
+    ASSERT_EQ(many.Count(), 200);
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_EQ(many.Sheet(i)->Pictures().size(), 1u) << "sheet " << i;
+    TWorkbook back;
+    ASSERT_TRUE(back.OpenXlsx(saved(many), &error)) << error.toStdString();
+    ASSERT_EQ(back.Count(), 200);
+    EXPECT_EQ(back.Sheet(200)->Pictures().size(), 1u);
+    EXPECT_EQ(back.Sheet(200)->Pictures()[0].Width, 40);
 }
 
 // A part written twice, the way an appending writer updates it (the old copy stays, the new

@@ -206,6 +206,72 @@ TEST_F(Export, IntoAnExistingWorkbookBySheetName)
     EXPECT_EQ(open(path).Sheet(3)->Name(), "More");
 }
 
+// Exporting into a workbook rewrites it from what was read: sheets sharing a drawing each
+// keep its picture, and a workbook with a second sheet entry for one part, which would be
+// lost, is refused with a message and left as it was.
+TEST_F(Export, IntoAWorkbookWhoseSheetsShareParts)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir + "/red.png"));
+    TWorkbook wb;
+    wb.Sheet(1)->SetText(1, 1, "封面");
+    wb.Sheet(1)->AddPicture({dir + "/red.png", {}, 2, 2, 0, 0, 40, 20});
+    wb.AddSheet(1)->SetText(1, 1, "附页");
+    const QString written = dir + "/written.xlsx";
+    ASSERT_TRUE(wb.SaveAs(written));
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QPair<QByteArray, QByteArray>> parts = qeltest::zipParts(f.readAll());
+    f.close();
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+
+    // The second sheet names the first one's drawing.
+    QList<QPair<QByteArray, QByteArray>> sharing = parts;
+    sharing.append(QPair<QByteArray, QByteArray>{
+        "xl/worksheets/_rels/sheet2.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas."
+        "openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+        "Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+    const QString shared = dir + "/shared.xlsx";
+    ASSERT_TRUE(write(shared, qeltest::zipBytes(sharing)));
+    QString error;
+    EXPECT_EQ(g.SaveToExcellSheet(shared, "明细", false, &error), shared) << error.toStdString();
+    TWorkbook back = open(shared);
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_EQ(back.Sheet(1)->Pictures().size(), 1u);
+    EXPECT_EQ(back.Sheet(2)->Pictures().size(), 1u);
+    EXPECT_EQ(back.Sheet(2)->Text(1, 1), "附页");
+    EXPECT_EQ(back.Sheet(3)->Text(1, 1), "编码");
+
+    // A third sheet entry naming the first sheet's part.
+    QList<QPair<QByteArray, QByteArray>> folded;
+    for (auto p : parts) {
+        if (p.first == "xl/workbook.xml")
+            p.second.replace("</sheets>", "<sheet name=\"副本\" sheetId=\"9\" r:id=\"rId1\"/>"
+                                          "</sheets>");
+        folded.append(p);
+    }
+    const QByteArray foldedBytes = qeltest::zipBytes(folded);
+    const QString twice = dir + "/twice.xlsx";
+    ASSERT_TRUE(write(twice, foldedBytes));
+    EXPECT_EQ(g.SaveToExcellSheet(twice, "明细", false, &error), "");
+    EXPECT_TRUE(error.contains("【副本】")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("保存文件失败：检查电脑是否安装Office软件！"))
+        << error.toStdString();
+    QFile kept(twice);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), foldedBytes) << "the workbook is untouched";
+    // The direct writer counts that entry as a sheet of its own.
+    const QString twiceXls = dir + "/twice.xls";
+    ASSERT_TRUE(write(twiceXls, foldedBytes));
+    EXPECT_FALSE(g.NewSaveExcel(twiceXls, &error));
+    EXPECT_TRUE(error.contains("3个工作表")) << error.toStdString();
+}
+
 TEST_F(Export, NewWorkbooksBySheetNameNumberAndHeading)
 {
     const QString named = dir + "/named.xlsx";
