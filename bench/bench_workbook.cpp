@@ -3,13 +3,14 @@
 // hostile part. Shapes: 1,000 relationships to one drawing of 1,000 pictures (20 KB on disk),
 // 20,000 relationships to one of 2,000, 4,096 sheet entries naming one sheet part of 1 MiB
 // without cells, a pivot cache of 70 MiB (a few hundred KB on disk), and a central directory
-// of 128 MiB whose entries all name one part (refused).
+// of 128 MiB whose entries all name one part (refused): plain, in zip64 form with its size
+// given, and in zip64 form whose zip64 and end records both give it as 0 bytes.
 // Counters: hostile_ms and control_ms (best of three; -1 when the file did not open with its
 // cells), file_kb, and peak_mb, the growth of the peak memory of a child process while it
 // opens the hostile file.
-// Goal (workbook.h): every file here but the directory is under 3 MB, so hostile_ms under
-// 1000 and peak_mb under 200; the directory, under the 256 MiB file cap, is refused within
-// the same bounds.
+// Goal (workbook.h): every file here but the directories is under 3 MB, so hostile_ms under
+// 1000 and peak_mb under 200; the directories, under the 256 MiB file cap, are refused within
+// the same bounds whatever their records declare.
 #include "platform/excel/workbook.h"
 #include "tests/support/zip_builder.h"
 
@@ -145,18 +146,30 @@ struct Shape {
     bool refused = false; // the hostile file is to be refused, not opened
 };
 
-std::vector<Shape> shapes()
+// Shape i; each is made only when its benchmark runs, the directories being large.
+Shape shape(int i)
 {
-    const QByteArray noCells = QByteArray("<ext uri=\"x\"/>").repeated((1 << 20) / 14);
-    const qeltest::RepeatedPart pivot = qeltest::pivotCacheRecords(70LL << 20);
-    return {
-        {"rels_1k", workbook(1, 1000, 1000, {}), workbook(1, 1, 1000, {})},
-        {"rels_20k", workbook(1, 20000, 2000, {}), workbook(1, 1, 2000, {})},
-        {"sheets_4096", workbook(4096, 1, 1, noCells), workbook(1, 1, 1, noCells)},
-        {"pivot_70m", workbook(1, 1, 1, {}, {pivot}), workbook(1, 1, 1, {})},
-        {"directory_128m", withDirectory(workbook(1, 1, 1, {}), 128LL << 20),
-         workbook(1, 1, 1, {}), true},
-    };
+    const QByteArray control = workbook(1, 1, 1, {});
+    const auto directory = [&] { return withDirectory(control, 128LL << 20); };
+    switch (i) {
+    case 0:
+        return {"rels_1k", workbook(1, 1000, 1000, {}), workbook(1, 1, 1000, {})};
+    case 1:
+        return {"rels_20k", workbook(1, 20000, 2000, {}), workbook(1, 1, 2000, {})};
+    case 2: {
+        const QByteArray noCells = QByteArray("<ext uri=\"x\"/>").repeated((1 << 20) / 14);
+        return {"sheets_4096", workbook(4096, 1, 1, noCells), workbook(1, 1, 1, noCells)};
+    }
+    case 3:
+        return {"pivot_70m", workbook(1, 1, 1, {}, {qeltest::pivotCacheRecords(70LL << 20)}),
+                control};
+    case 4:
+        return {"directory_128m", directory(), control, true};
+    case 5:
+        return {"directory_128m_zip64", qeltest::asZip64(directory()), control, true};
+    default:
+        return {"directory_128m_zip64_size0", qeltest::asZip64(directory(), 0), control, true};
+    }
 }
 
 // Whether the bytes open with their cells (refused: whether they are refused).
@@ -230,7 +243,7 @@ double peakMb(const QByteArray &bytes)
 
 void BM_HostileWorkbookAgainstControl(benchmark::State &state)
 {
-    const Shape shape = shapes().at(size_t(state.range(0)));
+    const Shape shape = ::shape(int(state.range(0)));
     state.SetLabel(shape.name);
     for (auto _ : state) {
         state.counters["control_ms"] = bestMs(shape.control);
@@ -242,7 +255,7 @@ void BM_HostileWorkbookAgainstControl(benchmark::State &state)
     state.counters["peak_mb"] = peakMb(shape.hostile);
 }
 BENCHMARK(BM_HostileWorkbookAgainstControl)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 6)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,9 @@
 // workbook, relationship, shared-string, sheet and drawing readers. The seeds carry the
 // hostile shapes: elements nested past the reader's depth bound in an inline string, a shared
 // string and a sheet, a sheet broken halfway, a cut shared-string part and entity
-// declarations; and the lenient ones: a comment's VML drawing that is no XML, prefixes used
-// without their declaration.
+// declarations, a 42-byte file of a zip64 locator naming a record far past its end, and a
+// package whose zip64 and end records declare an empty directory; and the lenient ones: a
+// comment's VML drawing that is no XML, prefixes used without their declaration.
 #include "fuzz/workbook_parts.h"
 #include "platform/excel/workbook.h"
 

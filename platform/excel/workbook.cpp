@@ -13,6 +13,7 @@
 #include <archive_entry.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <freexl.h>
 #include <set>
 #include <xlsxwriter.h>
@@ -24,8 +25,8 @@ namespace
 constexpr qint64 MaxPartBytes = 64LL * 1024 * 1024;
 constexpr qint64 MaxPackageBytes = 256LL * 1024 * 1024;
 constexpr int MaxEntries = 20000;
-// The central directory libarchive reads whole before the first entry: room for MaxEntries
-// entries with long names, far above what a real workbook's takes.
+// The central directory: room for MaxEntries entries with long names, far above what a real
+// workbook's takes.
 constexpr qint64 MaxDirectoryBytes = qint64(MaxEntries) * 512;
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 constexpr int EmuPerPixel = 9525;
@@ -97,6 +98,7 @@ QString relsOf(const QString &part)
            QStringLiteral(".rels");
 }
 
+// A little-endian field of `size` bytes at `at`; the caller has checked that they are there.
 quint64 littleEndian(const QByteArray &bytes, qint64 at, int size)
 {
     quint64 v = 0;
@@ -105,34 +107,115 @@ quint64 littleEndian(const QByteArray &bytes, qint64 at, int size)
     return v;
 }
 
-// The size of the central directory the package's end record gives (its zip64 record's when
-// it has one); the largest when the tail holds several records, as a comment may. libarchive
-// walks a directory of that size into memory before it hands out the first entry, so the
-// entry cap alone would come too late for a file of tiny entries.
-quint64 directoryBytes(const QByteArray &bytes)
+// Signatures and fixed sizes of the zip records the reader looks at.
+constexpr quint64 LocalSignature = 0x04034b50, CentralSignature = 0x02014b50,
+                  EndSignature = 0x06054b50, Zip64EndSignature = 0x06064b50,
+                  Zip64LocatorSignature = 0x07064b50;
+constexpr qint64 LocalHeader = 30, CentralHeader = 46, EndRecord = 22, Zip64Locator = 20,
+                 Zip64Record = 56;
+
+QString tooManyParts()
 {
-    constexpr qint64 EndRecord = 22, Zip64Locator = 20, Zip64Record = 56;
-    quint64 largest = 0;
-    const qint64 first = std::max<qint64>(0, bytes.size() - EndRecord - 0xFFFF);
-    for (qint64 at = bytes.size() - EndRecord; at >= first; --at) {
-        if (bytes[at] != 'P' || bytes[at + 1] != 'K' || bytes[at + 2] != 5 || bytes[at + 3] != 6)
-            continue;
-        quint64 size = littleEndian(bytes, at + 12, 4);
-        const qint64 locator = at - Zip64Locator;
-        if (locator >= 0 && littleEndian(bytes, locator, 4) == 0x07064b50) {
-            const quint64 record = littleEndian(bytes, locator + 8, 8);
-            if (record <= quint64(bytes.size() - Zip64Record) &&
-                littleEndian(bytes, qint64(record), 4) == 0x06064b50)
-                size = std::max(size, littleEndian(bytes, qint64(record) + 40, 8));
-        }
-        largest = std::max(largest, size);
-    }
-    return largest;
+    return QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries);
 }
 
-// The parts of a package. Entries are found through the central directory, so a pass
-// decompresses only the parts asked for and passes over the others whatever their size (a
-// pivot cache, external links, custom XML, printer settings). The caps bound every part
+// A part as the central directory lists it.
+struct ZipEntry {
+    qint64 local = 0;  // offset of its local header
+    quint64 size = 0;  // its bytes unpacked
+    qint64 nameAt = 0; // its name in the directory
+    int nameSize = 0;
+};
+
+// The package's parts by name, from its central directory; empty when the directory is sound,
+// else the reason. The directory is walked here, once, and never by the zip library, so no
+// size or offset a file declares makes the reader walk more than MaxEntries entries in
+// MaxDirectoryBytes. The end record is the last one in the file's tail whose comment ends the
+// file, else the last one (a stored picture or the comment may hold its signature). A zip64
+// locator before it leads to the zip64 record, whose fields then count (writers leave the
+// classic ones saturated). The directory fills the bytes from its offset to the record
+// exactly, as its size says. A name listed twice (an appending writer updating a part) means
+// its last copy: the entry whose local header comes later.
+QString readDirectory(const QByteArray &b, std::map<QString, ZipEntry> &entries)
+{
+    const QString damaged = QStringLiteral("工作簿文件已损坏");
+    const qint64 size = b.size();
+    qint64 end = -1;
+    for (qint64 at = size - EndRecord; at >= std::max<qint64>(0, size - EndRecord - 0xFFFF); --at)
+        if (b[at] == 'P' && littleEndian(b, at, 4) == EndSignature) {
+            end = end < 0 ? at : end;
+            // The record whose comment ends the file, when one does.
+            if (at + EndRecord + qint64(littleEndian(b, at + 20, 2)) == size) {
+                end = at;
+                break;
+            }
+        }
+    if (end < 0)
+        return QStringLiteral("文件不是工作簿（无法按压缩包读取）");
+    qint64 dirEnd = end;
+    quint64 offset = littleEndian(b, end + 16, 4), bytes = littleEndian(b, end + 12, 4);
+    const qint64 locator = end - Zip64Locator;
+    if (locator >= 0 && littleEndian(b, locator, 4) == Zip64LocatorSignature) {
+        const quint64 record = littleEndian(b, locator + 8, 8);
+        if (locator < Zip64Record || record > quint64(locator - Zip64Record) ||
+            littleEndian(b, qint64(record), 4) != Zip64EndSignature)
+            return damaged;
+        dirEnd = qint64(record);
+        bytes = littleEndian(b, dirEnd + 40, 8);
+        offset = littleEndian(b, dirEnd + 48, 8);
+    }
+    if (offset > quint64(dirEnd) || bytes != quint64(dirEnd) - offset)
+        return damaged;
+    if (bytes > quint64(MaxDirectoryBytes))
+        return QStringLiteral("工作簿的部件目录过大，不能读取");
+    int count = 0;
+    for (qint64 at = qint64(offset); at < dirEnd;) {
+        if (dirEnd - at < CentralHeader || littleEndian(b, at, 4) != CentralSignature)
+            return damaged;
+        const int nameSize = int(littleEndian(b, at + 28, 2));
+        const int extraSize = int(littleEndian(b, at + 30, 2));
+        const qint64 next =
+            at + CentralHeader + nameSize + extraSize + qint64(littleEndian(b, at + 32, 2));
+        if (next > dirEnd)
+            return damaged;
+        if (++count > MaxEntries)
+            return tooManyParts();
+        ZipEntry e;
+        e.size = littleEndian(b, at + 24, 4);
+        quint64 packed = littleEndian(b, at + 20, 4);
+        quint64 local = littleEndian(b, at + 42, 4);
+        // Fields too large for the classic entry are in its zip64 field, in this order.
+        const qint64 extraEnd = at + CentralHeader + nameSize + extraSize;
+        for (qint64 x = at + CentralHeader + nameSize; x + 4 <= extraEnd;) {
+            const qint64 fieldEnd = std::min(extraEnd, x + 4 + qint64(littleEndian(b, x + 2, 2)));
+            if (littleEndian(b, x, 2) == 0x0001) {
+                qint64 v = x + 4;
+                for (quint64 *field : {&e.size, &packed, &local})
+                    if (*field == 0xFFFFFFFF && v + 8 <= fieldEnd) {
+                        *field = littleEndian(b, v, 8);
+                        v += 8;
+                    }
+                break;
+            }
+            x = fieldEnd;
+        }
+        if (size < LocalHeader || local > quint64(size - LocalHeader))
+            return damaged;
+        e.local = qint64(local);
+        e.nameAt = at + CentralHeader;
+        e.nameSize = nameSize;
+        const auto [it, fresh] =
+            entries.try_emplace(QString::fromUtf8(b.constData() + e.nameAt, nameSize), e);
+        if (!fresh && it->second.local < e.local)
+            it->second = e;
+        at = next;
+    }
+    return {};
+}
+
+// The parts of a package. Parts are found through the central directory, read once, so a
+// read decompresses only the parts asked for and passes over the others whatever their size
+// (a pivot cache, external links, custom XML, printer settings). The caps bound every part
 // read and their sum.
 class Package
 {
@@ -140,15 +223,32 @@ public:
     explicit Package(const QByteArray &bytes) : m_bytes(bytes) {}
 
     // Reads the named parts not read yet; a name the package lacks is no error. readAll
-    // reads every entry and lists the names in the package's order. False with the reason
-    // for a file that is no package, a damaged one or a part past the caps.
+    // reads every part and lists the names in the order of their bytes in the file. False
+    // with the reason for a file that is no package, a damaged one or a part past the caps.
     bool read(const std::set<QString> &names, QString *error)
     {
-        return pass([&](const QString &name) { return names.count(name) > 0; }, error, nullptr);
+        if (!indexed(error))
+            return false;
+        for (const QString &name : names)
+            if (const auto it = m_entries.find(name);
+                it != m_entries.end() && !m_parts.count(name) && !readPart(name, it->second, error))
+                return false;
+        return true;
     }
     bool readAll(std::vector<QString> &order, QString *error)
     {
-        return pass([](const QString &) { return true; }, error, &order);
+        if (!indexed(error))
+            return false;
+        std::vector<std::pair<qint64, QString>> byPlace;
+        for (const auto &[name, entry] : m_entries)
+            byPlace.emplace_back(entry.local, name);
+        std::sort(byPlace.begin(), byPlace.end());
+        for (const auto &[local, name] : byPlace) {
+            if (!m_parts.count(name) && !readPart(name, m_entries.at(name), error))
+                return false;
+            order.push_back(name);
+        }
+        return true;
     }
 
     // A part read; nullptr when the package lacks it or it was not asked for.
@@ -158,76 +258,80 @@ public:
         return it == m_parts.end() ? nullptr : &it->second;
     }
     QByteArray &operator[](const QString &name) { return m_parts[name]; }
-    // True when the package has an entry of that name (known after the first pass).
-    bool has(const QString &name) const { return m_names.count(name) > 0; }
+    // True when the package has a part of that name (known after the first read).
+    bool has(const QString &name) const { return m_entries.count(name) > 0; }
     // Lets a part go once it is read.
     void drop(const QString &name) { m_parts.erase(name); }
 
 private:
-    bool pass(const std::function<bool(const QString &)> &wanted, QString *error,
-              std::vector<QString> *order)
+    bool indexed(QString *error)
     {
+        if (!m_indexed) {
+            m_indexed = true;
+            m_indexError = readDirectory(m_bytes, m_entries);
+            if (!m_indexError.isEmpty())
+                m_entries.clear();
+        }
+        if (!m_indexError.isEmpty())
+            setError(error, m_indexError);
+        return m_indexError.isEmpty();
+    }
+
+    // Unpacks one part from its local header, which must carry the directory's name; the
+    // zip library reads that entry alone. Its size must be the directory's, within the caps
+    // before a byte is unpacked.
+    bool readPart(const QString &name, const ZipEntry &e, QString *error)
+    {
+        const auto damaged = [&] {
+            setError(error, QStringLiteral("工作簿部件%1已损坏").arg(name));
+            return false;
+        };
+        if (e.size > quint64(MaxPartBytes) || m_total + qint64(e.size) > MaxPackageBytes) {
+            setError(error, QStringLiteral("工作簿部件%1过大，不能读取").arg(name));
+            return false;
+        }
+        const qint64 size = m_bytes.size();
+        if (littleEndian(m_bytes, e.local, 4) != LocalSignature ||
+            qint64(littleEndian(m_bytes, e.local + 26, 2)) != e.nameSize ||
+            e.local + LocalHeader + e.nameSize > size ||
+            memcmp(m_bytes.constData() + e.local + LocalHeader, m_bytes.constData() + e.nameAt,
+                   size_t(e.nameSize)) != 0)
+            return damaged();
         struct ArchiveGuard {
             archive *a = archive_read_new();
             ~ArchiveGuard() { archive_read_free(a); }
         } g;
-        archive_read_support_format_zip_seekable(g.a);
-        if (directoryBytes(m_bytes) > quint64(MaxDirectoryBytes)) {
-            setError(error, QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries));
-            return false;
-        }
-        if (archive_read_open_memory(g.a, m_bytes.constData(),
-                                     static_cast<size_t>(m_bytes.size())) != ARCHIVE_OK) {
-            setError(error, QStringLiteral("文件不是工作簿（无法按压缩包读取）"));
-            return false;
-        }
+        archive_read_support_format_zip_streamable(g.a);
         archive_entry *entry = nullptr;
-        for (int n = 0;; ++n) {
-            const int rc = archive_read_next_header(g.a, &entry);
-            if (rc == ARCHIVE_EOF)
+        if (archive_read_open_memory(g.a, m_bytes.constData() + e.local, size_t(size - e.local)) !=
+            ARCHIVE_OK)
+            return damaged();
+        const int rc = archive_read_next_header(g.a, &entry);
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN)
+            return damaged();
+        QByteArray data;
+        char buf[65536];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
+            if (got < 0 || quint64(data.size() + got) > e.size)
+                return damaged();
+            if (got == 0)
                 break;
-            if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-                setError(error, QStringLiteral("工作簿文件已损坏"));
-                return false;
-            }
-            if (n >= MaxEntries) {
-                setError(error, QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries));
-                return false;
-            }
-            const char *rawName = archive_entry_pathname(entry);
-            const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-            m_names.insert(name);
-            if (order)
-                order->push_back(name);
-            // Passed over unread: the next header is found from the directory.
-            if (!wanted(name) || (!order && m_parts.count(name)))
-                continue;
-            QByteArray data;
-            char buf[65536];
-            for (;;) {
-                const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
-                if (got < 0) {
-                    setError(error, QStringLiteral("工作簿部件%1已损坏").arg(name));
-                    return false;
-                }
-                if (got == 0)
-                    break;
-                m_total += got;
-                if (data.size() + got > MaxPartBytes || m_total > MaxPackageBytes) {
-                    setError(error, QStringLiteral("工作簿部件%1过大，不能读取").arg(name));
-                    return false;
-                }
-                data.append(buf, got);
-            }
-            m_parts[name] = std::move(data);
+            data.append(buf, got);
         }
+        if (quint64(data.size()) != e.size)
+            return damaged();
+        m_total += data.size();
+        m_parts[name] = std::move(data);
         return true;
     }
 
     QByteArray m_bytes;
+    std::map<QString, ZipEntry> m_entries;
+    bool m_indexed = false;
+    QString m_indexError;
     std::map<QString, QByteArray> m_parts;
-    std::set<QString> m_names;
-    qint64 m_total = 0; // bytes of every part read, in all passes
+    qint64 m_total = 0; // bytes of every part read
 };
 
 // Deepest element nesting a part may have; the parts of real workbooks stay below 12.
@@ -626,25 +730,29 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels, c
 // Pictures of the sheets: sheet -> drawing -> media. They are all a sheet's relationships
 // are read for, so a relationships or drawing part that is missing or broken costs that
 // part's pictures and never the workbook; the reader's bounds apply to these parts all the
-// same. Each drawing is read once, for the first sheet that names it, and a sheet's
-// drawings are read until it holds MaxPictures.
+// same. Each drawing and picture is read once however often it is named, and every sheet
+// naming a drawing gets its pictures, the bytes shared. A sheet takes pictures until it
+// holds MaxPictures; those a drawing gives to sheets after the first stop at
+// MaxSharedPictures in all, so sharing never multiplies what a file holds without bound.
 bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
                   std::vector<std::unique_ptr<TWorksheet>> &sheets, QString *error)
 {
     constexpr size_t MaxPictures = 10000;
+    constexpr size_t MaxSharedPictures = 100000;
     const auto readRelsOf = [&](const QString &part, Rels &out) {
         const QString name = relsOf(part);
         const QByteArray *xml = pkg.part(name);
         return xml && readRels(*xml, name, dirOf(part), out, nullptr);
     };
     std::vector<std::vector<QString>> drawings(sheetParts.size());
-    std::set<QString> wanted, claimed;
+    std::set<QString> wanted;
     for (size_t i = 0; i < sheetParts.size(); ++i) {
         Rels sheetRels;
         if (!readRelsOf(sheetParts[i], sheetRels))
             continue;
+        std::set<QString> named;
         for (const auto &[id, rel] : sheetRels)
-            if (isDrawing(rel) && claimed.insert(rel.target).second) {
+            if (isDrawing(rel) && named.insert(rel.target).second) {
                 drawings[i].push_back(rel.target);
                 wanted.insert({rel.target, relsOf(rel.target)});
             }
@@ -653,35 +761,47 @@ bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
         pkg.drop(relsOf(part));
     if (!pkg.read(wanted, error))
         return false;
-    std::vector<std::vector<TSheetPicture>> found(sheetParts.size());
+    std::map<QString, std::vector<TSheetPicture>> ofDrawing;
     std::set<QString> media;
-    for (size_t i = 0; i < sheetParts.size(); ++i) {
-        for (const QString &drawing : drawings[i]) {
-            if (found[i].size() >= MaxPictures)
-                break;
-            std::vector<TSheetPicture> pictures;
+    for (const std::vector<QString> &named : drawings)
+        for (const QString &drawing : named) {
+            if (ofDrawing.count(drawing))
+                continue;
+            std::vector<TSheetPicture> &pictures = ofDrawing[drawing];
             Rels drawingRels;
             const QByteArray *xml = pkg.part(drawing);
             if (!xml || !readRelsOf(drawing, drawingRels) ||
-                !readDrawing(*xml, drawing, drawingRels, pkg, pictures,
-                             MaxPictures - found[i].size(), nullptr))
+                !readDrawing(*xml, drawing, drawingRels, pkg, pictures, MaxPictures, nullptr)) {
+                pictures.clear();
                 continue;
-            for (TSheetPicture &p : pictures) {
-                media.insert(p.FileName);
-                found[i].push_back(std::move(p));
             }
+            for (const TSheetPicture &p : pictures)
+                media.insert(p.FileName);
         }
-    }
     for (const QString &part : wanted)
         pkg.drop(part);
     if (!pkg.read(media, error))
         return false;
-    for (size_t i = 0; i < sheetParts.size(); ++i)
-        for (TSheetPicture &p : found[i])
-            if (const QByteArray *bytes = pkg.part(p.FileName); bytes && !bytes->isEmpty()) {
-                p.Data = *bytes;
-                sheets[i]->AddPicture(p);
+    std::set<QString> given;
+    size_t shared = 0;
+    for (size_t i = 0; i < sheetParts.size(); ++i) {
+        size_t placed = 0;
+        for (const QString &drawing : drawings[i]) {
+            const bool again = !given.insert(drawing).second;
+            for (const TSheetPicture &p : ofDrawing[drawing]) {
+                if (placed >= MaxPictures || (again && shared >= MaxSharedPictures))
+                    break;
+                const QByteArray *bytes = pkg.part(p.FileName);
+                if (!bytes || bytes->isEmpty())
+                    continue;
+                TSheetPicture picture = p;
+                picture.Data = *bytes;
+                sheets[i]->AddPicture(picture);
+                ++placed;
+                shared += again ? 1 : 0;
             }
+        }
+    }
     return true;
 }
 
@@ -873,6 +993,7 @@ TWorkbook &TWorkbook::operator=(TWorkbook &&) noexcept = default;
 
 void TWorkbook::New()
 {
+    m_folded.clear();
     m_sheets.clear();
     m_sheets.push_back(std::make_unique<TWorksheet>(QStringLiteral("Sheet1")));
 }
@@ -969,9 +1090,10 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
 
     // Sheets in the workbook's order; one without a worksheet part (no relationship, a chart,
     // macro or dialog sheet) holds no cells and is passed over, as is one whose part an
-    // earlier sheet has: a part is read once.
+    // earlier sheet has: a part is read once. The latter are named in FoldedSheets().
     std::vector<std::pair<QString, QString>> order; // name, part
     std::set<QString> sheetParts;
+    QStringList folded;
     PartReader pr(*wbXml, wbName);
     while (pr.next()) {
         if (!pr.isStart(QLatin1String("sheet")) || order.size() >= 4096)
@@ -981,10 +1103,13 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
             if (attr.name() == QLatin1String("id") && attr.prefix() != QLatin1String("xmlns"))
                 id = attr.value().toString();
         const auto it = id.isEmpty() ? wbRels.end() : wbRels.find(id);
-        if (it != wbRels.end() && isWorksheet(it->second) &&
-            sheetParts.insert(it->second.target).second)
-            order.emplace_back(pr.r().attributes().value(QLatin1String("name")).toString(),
-                               it->second.target);
+        if (it == wbRels.end() || !isWorksheet(it->second))
+            continue;
+        const QString name = pr.r().attributes().value(QLatin1String("name")).toString();
+        if (sheetParts.insert(it->second.target).second)
+            order.emplace_back(name, it->second.target);
+        else if (folded.size() < 4096)
+            folded << name;
     }
     if (!pr.finish(error))
         return false;
@@ -1018,6 +1143,7 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
     if (!readPictures(parts, pkg, sheets, error))
         return false;
     m_sheets = std::move(sheets);
+    m_folded = folded;
     return true;
 }
 
@@ -1028,6 +1154,7 @@ bool TWorkbook::OpenBiff2(const QByteArray &bytes, QString *error)
         return false;
     m_sheets.clear();
     m_sheets.push_back(std::move(ws));
+    m_folded.clear();
     return true;
 }
 
@@ -1098,6 +1225,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
         sheets.push_back(std::move(ws));
     }
     m_sheets = std::move(sheets);
+    m_folded.clear();
     return true;
 }
 
@@ -1153,6 +1281,30 @@ bool WriteXlsxReplacing(const QString &fileName,
 bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
 {
     std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
+    // The PNG of a picture read from a workbook (index into keep, size; -1 when it is no
+    // picture), made once however many sheets place those bytes.
+    std::map<const char *, std::pair<qsizetype, QSize>> encoded;
+    const auto png = [&](const TSheetPicture &p) -> std::pair<qsizetype, QSize> {
+        if (!p.Data.isEmpty())
+            if (const auto it = encoded.find(p.Data.constData()); it != encoded.end())
+                return it->second;
+        QImage img;
+        if (!p.Data.isEmpty())
+            img.loadFromData(p.Data);
+        else
+            img.load(p.FileName);
+        std::pair<qsizetype, QSize> made{-1, img.size()};
+        if (!img.isNull()) {
+            // Stored at 96 dpi so the scale is plain pixels.
+            img.setDotsPerMeterX(3780);
+            img.setDotsPerMeterY(3780);
+            keep.push_back(PngBytes(img));
+            made.first = qsizetype(keep.size()) - 1;
+        }
+        if (!p.Data.isEmpty())
+            encoded.emplace(p.Data.constData(), made);
+        return made;
+    };
     return WriteXlsxReplacing(
         fileName,
         [&](lxw_workbook *wb, QString *failurePtr) {
@@ -1200,28 +1352,23 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                                                v.toString().left(32767).toUtf8().constData(), fmt);
                 }
                 for (const TSheetPicture &p : sheet->Pictures()) {
-                    QImage img;
-                    if (!p.Data.isEmpty())
-                        img.loadFromData(p.Data);
-                    else
-                        img.load(p.FileName);
-                    if (img.isNull() || p.Width <= 0 || p.Height <= 0)
+                    if (p.Width <= 0 || p.Height <= 0)
                         continue;
-                    // Stored at 96 dpi so the scale is plain pixels.
-                    img.setDotsPerMeterX(3780);
-                    img.setDotsPerMeterY(3780);
-                    keep.push_back(PngBytes(img));
+                    const auto [index, size] = png(p);
+                    if (index < 0)
+                        continue;
+                    const QByteArray &bytes = keep[size_t(index)];
                     lxw_image_options io{};
                     io.x_offset = p.OffsetX;
                     io.y_offset = p.OffsetY;
                     // The package keeps sizes at 96 dpi; the stored density is 96.012.
                     constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
-                    io.x_scale = p.Width * dpiRatio / img.width();
-                    io.y_scale = p.Height * dpiRatio / img.height();
+                    io.x_scale = p.Width * dpiRatio / size.width();
+                    io.y_scale = p.Height * dpiRatio / size.height();
                     worksheet_insert_image_buffer_opt(
                         ws, p.Row - 1, p.Col - 1,
-                        reinterpret_cast<const unsigned char *>(keep.back().constData()),
-                        static_cast<size_t>(keep.back().size()), &io);
+                        reinterpret_cast<const unsigned char *>(bytes.constData()),
+                        static_cast<size_t>(bytes.size()), &io);
                 }
             }
             return failure.isEmpty();

@@ -148,6 +148,12 @@ QString TkivInputGrid::exportToWorkbook(const QString &xlsName, TExcelTarget tar
         QString why;
         if (!wb.Open(name, &why))
             return fail(failText + QLatin1Char('\n') + why);
+        // The file is rewritten from what was read: a sheet read as another would be lost.
+        if (!wb.FoldedSheets().isEmpty())
+            return fail(failText + QLatin1Char('\n') +
+                        QStringLiteral("工作簿中的工作表【%1】与前面的工作表是同一个部件，"
+                                       "导出到此文件会丢失它；请导出到新的文件！")
+                            .arg(wb.FoldedSheets().join(QStringLiteral("】【"))));
         opened = true;
     }
 
@@ -276,11 +282,12 @@ bool TkivInputGrid::NewSaveExcel(const QString &xlsName, QString *error)
     // The file written holds one sheet: a workbook of several is not replaced by it.
     if (QFileInfo::exists(xlsName)) {
         TWorkbook old;
-        if (old.Open(xlsName) && old.Count() > 1) {
+        const int sheets = old.Open(xlsName) ? old.Count() + int(old.FoldedSheets().size()) : 0;
+        if (sheets > 1) {
             if (error)
                 *error = QStringLiteral("该文件有%1个工作表，导出为.xls只能保存一个工作表，"
                                         "其他工作表会丢失；请另存为.xlsx文件！")
-                             .arg(old.Count());
+                             .arg(sheets);
             return false;
         }
     }

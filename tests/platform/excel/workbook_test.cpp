@@ -16,6 +16,17 @@
 namespace
 {
 
+// Opens bytes as a file, through the call the import windows make.
+bool openFile(TWorkbook &wb, const QByteArray &bytes, QString *error)
+{
+    const QString file = qeltest::tempDir() + "/book.xlsx";
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return wb.Open(file, error);
+}
+
 QString picture(const QString &dir)
 {
     QImage img(40, 20, QImage::Format_RGB32);
@@ -143,6 +154,25 @@ TEST(Workbook, BadFilesAreErrors)
     TWorkbook wb;
     EXPECT_FALSE(wb.Open(dir + "/missing.xlsx", &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // Every file of up to 64 bytes that starts as a zip does, opened as bytes and as a file:
+    // those shorter than a zip64 record once made the reader look far past their end.
+    for (const QByteArray &signature :
+         {QByteArray("PK\x03\x04", 4), QByteArray("PK\x05\x06", 4), QByteArray("PK\x06\x07", 4)})
+        for (int size = 0; size <= 64; ++size) {
+            const QByteArray bytes = qeltest::tinyZip(size, signature);
+            const std::string name =
+                signature.toHex().toStdString() + ", " + std::to_string(size) + " bytes";
+            TWorkbook tiny;
+            tiny.Sheet(1)->SetText(1, 1, "kept");
+            QString why;
+            EXPECT_FALSE(tiny.OpenXlsx(bytes, &why)) << name;
+            EXPECT_FALSE(why.isEmpty()) << name;
+            why.clear();
+            EXPECT_FALSE(openFile(tiny, bytes, &why)) << name;
+            EXPECT_FALSE(why.isEmpty()) << name;
+            EXPECT_EQ(tiny.Sheet(1)->Text(1, 1), "kept") << name;
+        }
 }
 
 // A small zip record, little-endian fields as (value, bytes).
@@ -155,9 +185,11 @@ QByteArray zipRecord(std::initializer_list<std::pair<quint64, int>> fields)
     return out;
 }
 
-// A central directory of 220,000 entries, all naming one empty local part: 10 MB that the
-// zip library would walk into memory (many times its size) before the entry cap could see
-// one entry, since it merges entries that share a local part. Refused from the end record.
+// Central directories of entries that all name one empty local part: 10 MB that the zip
+// library once walked into memory (many times its size) before the entry cap could see one
+// entry. The reader walks the directory itself, once, and refuses it past 10 MB or 20,000
+// entries whatever the end record and the zip64 record declare; a declared size that is not
+// the directory's is damage.
 TEST(Workbook, ADirectoryPastItsCapIsRefusedBeforeItIsRead)
 {
     const QByteArray local =
@@ -168,23 +200,48 @@ TEST(Workbook, ADirectoryPastItsCapIsRefusedBeforeItIsRead)
                                         {0, 2}, {0, 2}, {0, 4}, {0, 4}, {0, 4}, {1, 2}, {0, 2},
                                         {0, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 4}}) +
                              'a';
-    const int entries = 220000;
-    const QByteArray directory = entry.repeated(entries);
-    const QByteArray end = zipRecord({{0x06054b50, 4}, {0, 2}, {0, 2}, {0xffff, 2}, {0xffff, 2},
-                                      {quint64(directory.size()), 4}, {quint64(local.size()), 4},
-                                      {0, 2}});
-    TWorkbook wb;
-    QString error;
-    EXPECT_FALSE(wb.OpenXlsx(local + directory + end, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("部件超过"))) << error.toStdString();
-
-    // The same directory cut to 100 entries is read as any package: it holds no workbook.
-    const QByteArray small = entry.repeated(100);
-    const QByteArray smallEnd =
-        zipRecord({{0x06054b50, 4}, {0, 2}, {0, 2}, {100, 2}, {100, 2},
-                   {quint64(small.size()), 4}, {quint64(local.size()), 4}, {0, 2}});
-    EXPECT_FALSE(wb.OpenXlsx(local + small + smallEnd, &error));
-    EXPECT_EQ(error, QStringLiteral("文件中没有工作簿"));
+    // `entries` entries; the end record gives the directory's size, or `declared`.
+    const auto package = [&](int entries, qint64 declared = -1) {
+        const QByteArray directory = entry.repeated(entries);
+        const quint64 size = declared < 0 ? quint64(directory.size()) : quint64(declared);
+        return local + directory +
+               zipRecord({{0x06054b50, 4},
+                          {0, 2},
+                          {0, 2},
+                          {0xffff, 2},
+                          {0xffff, 2},
+                          {size, 4},
+                          {quint64(local.size()), 4},
+                          {0, 2}});
+    };
+    const QString tooLarge = QStringLiteral("工作簿的部件目录过大，不能读取");
+    const QString damaged = QStringLiteral("工作簿文件已损坏");
+    const QString noWorkbook = QStringLiteral("文件中没有工作簿");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"220,000 entries", package(220000), tooLarge},
+        {"220,000 entries, zip64", qeltest::asZip64(package(220000)), tooLarge},
+        {"220,000 entries, zip64, both records giving 0 bytes",
+         qeltest::asZip64(package(220000, 0), 0), damaged},
+        {"220,000 entries, the end record giving 0 bytes", package(220000, 0), damaged},
+        {"20,001 entries", package(20001), QStringLiteral("工作簿的部件超过20000个，不能读取")},
+        {"20,001 entries, zip64, both records giving 0 bytes",
+         qeltest::asZip64(package(20001, 0), 0), damaged},
+        // Directories within the caps are read as any package: they hold no workbook.
+        {"20,000 entries", package(20000), noWorkbook},
+        {"100 entries, zip64", qeltest::asZip64(package(100)), noWorkbook},
+        {"100 entries, zip64, the end record saturated", qeltest::asZip64(package(100), -1, true),
+         noWorkbook},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        EXPECT_FALSE(wb.OpenXlsx(c.bytes, &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
 }
 
 TEST(Workbook, SaveFailureKeepsTheOldFile)
@@ -311,8 +368,23 @@ TEST(Workbook, DeepNestingIsRefusedInEveryPart)
     EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "x");
 }
 
-// A part that is not well-formed, cut short, missing or declaring entities refuses the whole
-// workbook with a reason in the user's language; the workbook keeps what it held.
+// The package with a field of the named part's header changed: the local header's
+// (`central` false) or the directory entry's, `at` bytes into it.
+QByteArray withHeaderField(QByteArray zip, const QByteArray &part, bool central, int at,
+                           const QByteArray &value)
+{
+    const QByteArray signature = central ? "PK\x01\x02" : "PK\x03\x04";
+    const int nameAt = central ? 46 : 30, sizeAt = central ? 28 : 26;
+    for (qsizetype h = zip.indexOf(signature); h >= 0; h = zip.indexOf(signature, h + 4))
+        if (zip.mid(h + nameAt, qFromLittleEndian<quint16>(zip.constData() + h + sizeAt)) == part)
+            return zip.replace(h + at, value.size(), value);
+    ADD_FAILURE() << "no header of " << part.toStdString();
+    return zip;
+}
+
+// A part that is not well-formed, cut short, missing or declaring entities, or whose header
+// disagrees with the directory, refuses the whole workbook with a reason in the user's
+// language; the workbook keeps what it held.
 TEST(Workbook, BrokenPartsRefuseTheWorkbook)
 {
     const QByteArray good = rows(100);
@@ -351,6 +423,13 @@ TEST(Workbook, BrokenPartsRefuseTheWorkbook)
         {"workbook part broken",
          qeltest::zipBytes({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"s\""}}),
          "工作簿部件xl/workbook.xml的内容有误"},
+        {"local header naming another part",
+         withHeaderField(package(good, strings), "xl/worksheets/sheet1.xml", false, 30 + 19, "9"),
+         "工作簿部件xl/worksheets/sheet1.xml已损坏"},
+        {"directory giving another size",
+         withHeaderField(package(good, strings), "xl/worksheets/sheet1.xml", true, 24,
+                         qeltest::zipField(quint64(good.size() + 1), 4)),
+         "工作簿部件xl/worksheets/sheet1.xml已损坏"},
     };
     for (const auto &c : cases) {
         TWorkbook wb;
@@ -397,17 +476,6 @@ QByteArray replaced(const QByteArray &zip, const QByteArray &part, const QByteAr
             bytes = p.second;
     EXPECT_TRUE(bytes.contains(from)) << part.toStdString() << " lacks " << from.toStdString();
     return changed(zip, part, bytes.replace(from, to));
-}
-
-// Opens bytes as a file, through the call the import windows make.
-bool openFile(TWorkbook &wb, const QByteArray &bytes, QString *error)
-{
-    const QString file = qeltest::tempDir() + "/book.xlsx";
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return false;
-    f.close();
-    return wb.Open(file, error);
 }
 
 } // namespace
@@ -523,7 +591,8 @@ QByteArray drawingRels(int from, int to)
 } // namespace
 
 // However many relationships or sheet entries name a drawing or a sheet part, it is read
-// once: its pictures come once, to the first sheet naming it, and its cells make one sheet.
+// once: its cells make one sheet (the further entries are named as folded), and its
+// pictures come once to each sheet naming it, their bytes shared.
 TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
 {
     const QString dir = qeltest::tempDir();
@@ -543,24 +612,29 @@ TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
         const char *name;
         QByteArray bytes;
         std::vector<size_t> pictures; // per sheet
+        int folded;
     } cases[] = {
-        {"as written", written, {1, 0}},
+        {"as written", written, {1, 0}, 0},
         {"1,000 relationships to the drawing",
          replaced(written, sheetRels, "</Relationships>",
                   drawingRels(0, 1000) + "</Relationships>"),
-         {1, 0}},
+         {1, 0},
+         0},
         {"40 more sheets naming the first sheet's part",
          replaced(written, "xl/workbook.xml", sheetEntry, sheetEntry + moreEntries),
-         {1, 0}},
+         {1, 0},
+         40},
         {"the second sheet naming the first one's drawing",
          changed(written, "xl/worksheets/_rels/sheet2.xml.rels",
                  "<Relationships>" + drawingRels(0, 3) + "</Relationships>"),
-         {1, 0}},
+         {1, 1},
+         0},
     };
     for (const auto &c : cases) {
         TWorkbook wb;
         QString error;
         ASSERT_TRUE(openFile(wb, c.bytes, &error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(wb.FoldedSheets().size(), c.folded) << c.name;
         EXPECT_EQ(size_t(wb.Count()), c.pictures.size()) << c.name;
         if (size_t(wb.Count()) != c.pictures.size())
             continue;
@@ -569,6 +643,131 @@ TEST(Workbook, EachPartIsReadOnceHoweverOftenItIsNamed)
         for (int i = 1; i <= wb.Count(); ++i)
             EXPECT_EQ(wb.Sheet(i)->Pictures().size(), c.pictures[size_t(i - 1)])
                 << c.name << ", sheet " << i;
+        if (c.pictures[1] == 1 && wb.Sheet(2)->Pictures().size() == 1) {
+            const TSheetPicture &first = wb.Sheet(1)->Pictures()[0];
+            const TSheetPicture &second = wb.Sheet(2)->Pictures()[0];
+            EXPECT_EQ(second.Row, first.Row) << c.name;
+            EXPECT_EQ(second.Width, first.Width) << c.name;
+            EXPECT_EQ(second.Data.constData(), first.Data.constData())
+                << c.name << ": the picture's bytes are shared, not copied";
+        }
+    }
+    // Named by 200 sheets, a drawing gives each of them its picture; saved and read back,
+    // every sheet keeps it.
+    QByteArray sheets, workbookRels;
+    QList<QPair<QByteArray, QByteArray>> parts;
+    for (int i = 1; i <= 200; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbookRels +=
+            "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        parts.append({"xl/worksheets/sheet" + n + ".xml", rows(1)});
+        parts.append({"xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                      "<Relationships>" + drawingRels(0, 1) + "</Relationships>"});
+    }
+    for (const auto &p : qeltest::zipParts(written))
+        if (p.first.startsWith("xl/drawings/") || p.first.startsWith("xl/media/"))
+            parts.append(p);
+    parts.append(
+        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets>" + sheets + "</sheets></workbook>"});
+    parts.append(
+        {"xl/_rels/workbook.xml.rels", "<Relationships>" + workbookRels + "</Relationships>"});
+    TWorkbook many;
+    QString error;
+    ASSERT_TRUE(many.OpenXlsx(qeltest::zipBytes(parts), &error)) << error.toStdString();
+    ASSERT_EQ(many.Count(), 200);
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_EQ(many.Sheet(i)->Pictures().size(), 1u) << "sheet " << i;
+    TWorkbook back;
+    ASSERT_TRUE(back.OpenXlsx(saved(many), &error)) << error.toStdString();
+    ASSERT_EQ(back.Count(), 200);
+    EXPECT_EQ(back.Sheet(200)->Pictures().size(), 1u);
+    EXPECT_EQ(back.Sheet(200)->Pictures()[0].Width, 40);
+}
+
+// A part written twice, the way an appending writer updates it (the old copy stays, the new
+// one follows and the directory lists both), reads as its last copy.
+TEST(Workbook, APartWrittenTwiceReadsAsItsLastCopy)
+{
+    const QByteArray stale = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v>"
+                             "</c><c r=\"B1\"><v>1.25</v></c></row></sheetData></worksheet>";
+    const QByteArray fresh = QByteArray(stale).replace("1.25", "7771.25");
+    const QByteArray strings = "<sst><si><t>科室行1</t></si></sst>";
+    const QByteArray newStrings = "<sst><si><t>科室行2</t></si></sst>";
+    const QByteArray book = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"更新\" "
+                            "r:id=\"rId1\"/></sheets></workbook>";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *sheet, *a1, *b1;
+    } cases[] = {
+        {"sheet", package(stale, strings, {{"xl/worksheets/sheet1.xml", fresh}}), "数据", "科室行1",
+         "7771.25"},
+        {"shared strings", package(stale, strings, {{"xl/sharedStrings.xml", newStrings}}), "数据",
+         "科室行2", "1.25"},
+        {"workbook", package(stale, strings, {{"xl/workbook.xml", book}}), "更新", "科室行1",
+         "1.25"},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        ASSERT_TRUE(openFile(wb, c.bytes, &error)) << c.name << ": " << error.toStdString();
+        ASSERT_EQ(wb.Count(), 1) << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Name(), QString::fromUtf8(c.sheet)) << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), QString::fromUtf8(c.a1)) << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 2), c.b1) << c.name;
+    }
+}
+
+// Bytes that look like an end record never refuse a valid workbook: a stored picture near
+// the end or the package's comment may hold the signature, and the end record's fields may
+// be saturated because the zip64 record holds them.
+TEST(Workbook, TheEndRecordIsFoundWhateverTheBytesBeforeIt)
+{
+    const QString dir = qeltest::tempDir();
+    TWorkbook book;
+    book.Sheet(1)->SetText(1, 1, "检验结果");
+    book.Sheet(1)->AddPicture({picture(dir), {}, 3, 2, 0, 0, 40, 20});
+    const QByteArray written = saved(book);
+    ASSERT_FALSE(written.isEmpty());
+    // The picture last and stored, with a signature and saturated fields after its end.
+    QList<QPair<QByteArray, QByteArray>> parts;
+    QByteArray png;
+    for (const auto &p : qeltest::zipParts(written))
+        if (p.first == "xl/media/image1.png")
+            png = p.second + QByteArray("PK\x05\x06", 4) + QByteArray(18, '\xff');
+        else
+            parts.append(p);
+    ASSERT_FALSE(png.isEmpty());
+    parts.append({"xl/media/image1.png", png});
+    const QByteArray stored = qeltest::zipPackage(parts, {}, true);
+    ASSERT_GT(stored.size() - stored.indexOf(QByteArray("PK\x05\x06", 4)), 22)
+        << "the signature lies in the picture, before the end record";
+    // A comment of a few signatures with saturated fields after each.
+    const QByteArray comment = (QByteArray("PK\x05\x06", 4) + QByteArray(18, '\xff')).repeated(3);
+    QByteArray commented = written;
+    commented.replace(commented.size() - 2, 2, qeltest::zipField(quint64(comment.size()), 2));
+    commented += comment;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"stored picture holding the signature", stored},
+        {"comment holding the signature", commented},
+        {"zip64, the end record saturated", qeltest::asZip64(written, -1, true)},
+        {"all three", qeltest::asZip64(stored, -1, true).chopped(2) +
+                          qeltest::zipField(quint64(comment.size()), 2) + comment},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        const bool opened = openFile(wb, c.bytes, &error);
+        EXPECT_TRUE(opened) << c.name << ": " << error.toStdString();
+        if (!opened)
+            continue;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "检验结果") << c.name;
+        ASSERT_EQ(wb.Sheet(1)->Pictures().size(), 1u) << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Pictures()[0].Width, 40) << c.name;
     }
 }
 
@@ -683,9 +882,10 @@ TEST(Workbook, PartsTheReaderDoesNotUseAreNeverDecompressed)
 // the cell, picture and merge readers.
 TEST(Workbook, FuzzSeedsOpenUnlessBrokenOnPurpose)
 {
-    const QStringList broken{"broken_mid_sheet.txt",   "cut_shared_strings.txt",
-                             "deep_inline_string.txt", "deep_shared_string.txt",
-                             "deep_sheet.txt",         "entity_sheet.txt"};
+    const QStringList broken{"broken_mid_sheet.txt",    "cut_shared_strings.txt",
+                             "deep_inline_string.txt",  "deep_shared_string.txt",
+                             "deep_sheet.txt",          "entity_sheet.txt",
+                             "tiny_zip64_locator.xlsx", "zip64_empty_directory.xlsx"};
     const QDir dir(qeltest::sourcePath("fuzz/seeds/fuzz_workbook"));
     const QStringList seeds = dir.entryList(QDir::Files);
     ASSERT_GE(seeds.size(), broken.size() + 3);

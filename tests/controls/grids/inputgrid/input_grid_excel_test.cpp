@@ -4,6 +4,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zip_builder.h"
 
 #include <QFile>
 #include <QImage>
@@ -205,6 +206,72 @@ TEST_F(Export, IntoAnExistingWorkbookBySheetName)
     EXPECT_EQ(open(path).Sheet(3)->Name(), "More");
 }
 
+// Exporting into a workbook rewrites it from what was read: sheets sharing a drawing each
+// keep its picture, and a workbook with a second sheet entry for one part, which would be
+// lost, is refused with a message and left as it was.
+TEST_F(Export, IntoAWorkbookWhoseSheetsShareParts)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir + "/red.png"));
+    TWorkbook wb;
+    wb.Sheet(1)->SetText(1, 1, "封面");
+    wb.Sheet(1)->AddPicture({dir + "/red.png", {}, 2, 2, 0, 0, 40, 20});
+    wb.AddSheet(1)->SetText(1, 1, "附页");
+    const QString written = dir + "/written.xlsx";
+    ASSERT_TRUE(wb.SaveAs(written));
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QPair<QByteArray, QByteArray>> parts = qeltest::zipParts(f.readAll());
+    f.close();
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+
+    // The second sheet names the first one's drawing.
+    QList<QPair<QByteArray, QByteArray>> sharing = parts;
+    sharing.append(QPair<QByteArray, QByteArray>{
+        "xl/worksheets/_rels/sheet2.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas."
+        "openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+        "Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+    const QString shared = dir + "/shared.xlsx";
+    ASSERT_TRUE(write(shared, qeltest::zipBytes(sharing)));
+    QString error;
+    EXPECT_EQ(g.SaveToExcellSheet(shared, "明细", false, &error), shared) << error.toStdString();
+    TWorkbook back = open(shared);
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_EQ(back.Sheet(1)->Pictures().size(), 1u);
+    EXPECT_EQ(back.Sheet(2)->Pictures().size(), 1u);
+    EXPECT_EQ(back.Sheet(2)->Text(1, 1), "附页");
+    EXPECT_EQ(back.Sheet(3)->Text(1, 1), "编码");
+
+    // A third sheet entry naming the first sheet's part.
+    QList<QPair<QByteArray, QByteArray>> folded;
+    for (auto p : parts) {
+        if (p.first == "xl/workbook.xml")
+            p.second.replace("</sheets>", "<sheet name=\"副本\" sheetId=\"9\" r:id=\"rId1\"/>"
+                                          "</sheets>");
+        folded.append(p);
+    }
+    const QByteArray foldedBytes = qeltest::zipBytes(folded);
+    const QString twice = dir + "/twice.xlsx";
+    ASSERT_TRUE(write(twice, foldedBytes));
+    EXPECT_EQ(g.SaveToExcellSheet(twice, "明细", false, &error), "");
+    EXPECT_TRUE(error.contains("【副本】")) << error.toStdString();
+    EXPECT_TRUE(error.startsWith("保存文件失败：检查电脑是否安装Office软件！"))
+        << error.toStdString();
+    QFile kept(twice);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), foldedBytes) << "the workbook is untouched";
+    // The direct writer counts that entry as a sheet of its own.
+    const QString twiceXls = dir + "/twice.xls";
+    ASSERT_TRUE(write(twiceXls, foldedBytes));
+    EXPECT_FALSE(g.NewSaveExcel(twiceXls, &error));
+    EXPECT_TRUE(error.contains("3个工作表")) << error.toStdString();
+}
+
 TEST_F(Export, NewWorkbooksBySheetNameNumberAndHeading)
 {
     const QString named = dir + "/named.xlsx";
@@ -323,6 +390,19 @@ TEST_F(Export, ImportOfXlsxAndXls)
     EXPECT_EQ(in.GetValue("QTY", "", 1), "5");
     EXPECT_EQ(in.Cells(3, 2), "extra");
     EXPECT_FALSE(in.LoadFromExcelSheet(dir + "/missing.xlsx", 1, &error));
+    // Tiny files that start as a zip does are refused with a reason.
+    for (const QByteArray &signature :
+         {QByteArray("PK\x03\x04", 4), QByteArray("PK\x05\x06", 4), QByteArray("PK\x06\x07", 4)})
+        for (int size = 0; size <= 64; ++size) {
+            const QString tiny = dir + "/tiny.xlsx";
+            QFile out(tiny);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(qeltest::tinyZip(size, signature));
+            out.close();
+            error.clear();
+            EXPECT_FALSE(in.LoadFromExcelSheet(tiny, 1, &error)) << size;
+            EXPECT_FALSE(error.isEmpty()) << size;
+        }
 
     const QString xls = dir + "/small.xls";
     {

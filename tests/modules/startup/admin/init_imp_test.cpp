@@ -26,6 +26,7 @@
 #include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 #include "tests/support/when_shown.h"
+#include "tests/support/zip_builder.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -410,8 +411,9 @@ TEST_F(ImportWindow, DemoTypesImportAndSaveEndToEnd)
               "内科");
 }
 
-// A workbook from outside that is nested too deep (it once ended the client) or broken halfway
-// is refused by "导入" with its reason in the user's language; no row of it reaches the grid.
+// A workbook from outside that is nested too deep or a tiny file of zip records (each once
+// ended the client) or one broken halfway is refused by "导入" with its reason in the user's
+// language; no row of it reaches the grid.
 TEST_F(ImportWindow, HostileWorkbooksAreRefusedWhole)
 {
     TfInitImp *f = open();
@@ -448,6 +450,8 @@ TEST_F(ImportWindow, HostileWorkbooksAreRefusedWhole)
               QByteArray("</r>").repeated(100000) + "</is></c></row></sheetData></worksheet>"),
          "工作簿部件xl/worksheets/sheet1.xml的层次超过64层，不能读取"},
         {"broken in row 51", book(rows), "工作簿部件xl/worksheets/sheet1.xml的内容有误"},
+        {"42 bytes naming a zip64 record far past the end",
+         qeltest::tinyZip(42, QByteArray("PK\x06\x07", 4)), "工作簿文件已损坏"},
     };
     for (const auto &c : cases) {
         chosenFile = qeltest::tempDir() + QStringLiteral("/hostile.xlsx");
