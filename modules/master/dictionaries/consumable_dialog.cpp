@@ -474,10 +474,8 @@ bool TfGoodsDictDialog::act_SaveExecute()
     }
     TStringList sqls;
     for (const QString &s : statements)
-        // A consumable or material has no usage row, and its warehouse floors are not this
-        // dialog's: a modify replaces only its prices.
-        if (!s.startsWith(QStringLiteral("delete T_Bas_Drug_Usage"), Qt::CaseInsensitive) &&
-            !s.startsWith(QStringLiteral("delete T_Bas_Drug_Warehouse_Stockminnum"),
+        // The warehouse floors are not this dialog's: a modify replaces only its prices.
+        if (!s.startsWith(QStringLiteral("delete T_Bas_Drug_Warehouse_Stockminnum"),
                           Qt::CaseInsensitive))
             sqls.Add(s);
     if (!TransSQL(sqls)) {
