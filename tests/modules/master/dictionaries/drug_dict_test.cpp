@@ -740,6 +740,55 @@ TEST_F(DrugDict, AUnitRowsPriceOfZeroOrBelowIsRefusedOnItsCell)
                            QStringLiteral("1010001:12.5:10:5:0:2")}));
 }
 
+// A price cell stores only the number its typed text stands for: text that is none leaves
+// the price it had, marked with the text, and the drug is saved at that price, never at the
+// digits the text holds.
+TEST_F(DrugDict, AUnitRowsPriceCellStoresOnlyTheNumberTyped)
+{
+    struct Case {
+        const char *typed, *cell, *saved; // saved: the packing row's stored price
+        bool marked;
+    };
+    const Case cases[] = {
+        {"0x10", "50.0000", "50", true},  {"1e3", "1000.0000", "1000", false},
+        {"12abc", "50.0000", "50", true}, {"1,000", "1000.0000", "1000", false},
+        {"-0", "0.0000", nullptr, false}, {" 5 ", "5.0000", "5", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString name = QStringLiteral("键入片") + QString::number(++n);
+        auto d = add(name);
+        TkivInputGrid *g = d->SG;
+        d->PC->setCurrentWidget(d->ts2);
+        settle();
+        g->setFocus();
+        const int priceCol = g->GetFieldCol(QStringLiteral("uprice"));
+        g->SetVisible(priceCol, 2, true, false);
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, g) << "the price cell opens its editor";
+        typeText(editor, QLatin1String(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(cell(g, "uprice", 2), QLatin1String(c.cell));
+        QString why;
+        EXPECT_EQ(g->isErrorCell(priceCol, 2, why), c.marked);
+        if (c.marked) {
+            EXPECT_EQ(why, QStringLiteral("第【2】行【单价】的【%1】不是数字").arg(c.typed));
+        }
+        save(d.get());
+        EXPECT_EQ(d->m_isOK, c.saved != nullptr) << hintText().toStdString();
+        if (c.saved) {
+            EXPECT_EQ(rows(QStringLiteral("select p.uprice from T_Bas_Drug_Price p join "
+                                          "T_Bas_Commodities_Dict d on d.id = p.drugid where "
+                                          "p.flag = 1 and d.name = '") +
+                           name + u'\''),
+                      QStringList{QLatin1String(c.saved)});
+        }
+    }
+}
+
 TEST_F(DrugDict, APackingRatioTypedPastItsBoxIsRefusedAndAFittingOneIsPricedExactly)
 {
     auto d = add(QStringLiteral("大包片"));
