@@ -5,7 +5,6 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
-#include "core/session/qel_ini.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/master/dictionaries/consumable_dialog.h"
@@ -61,19 +60,11 @@ protected:
     // Return: dose, usage, frequency, footnote and skin test.
     QString ordered(const QString &typed, bool herbal)
     {
-        auto ini = [this](const char *key, const QString &value) {
-            session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), value);
-        };
-        for (const auto &[key, value] :
-             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
-                                                      {"zyWstDwh", ""},
-                                                      {"CstDwh", "2"},
-                                                      {"zyCstDwh", ""},
-                                                      {"DispenDwh", "1"},
-                                                      {"ZYDefaultType", "1"}})
-            ini(key, QLatin1String(value));
-        ini("ZYTocalculateType", herbal ? QStringLiteral("0") : QStringLiteral("1"));
-        session->initParamMap();
+        doctorWorkstation();
+        if (herbal) {
+            setLocal("ZYTocalculateType", QStringLiteral("0"));
+            session->initParamMap();
+        }
         TfIhpDocView view;
         EXPECT_TRUE(view.initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
         show(&view);

@@ -152,6 +152,22 @@ protected:
     {
         return g->GetValue(QLatin1String(f), QString(), row);
     }
+    // The editor a unit grid cell opens when the price tab is shown and the cell is reached;
+    // null, with a failure, when it opens none.
+    QWidget *unitCellEditor(TfDrugDict *d, const char *field, int row)
+    {
+        TkivInputGrid *g = d->SG;
+        d->PC->setCurrentWidget(d->ts2);
+        settle();
+        g->setFocus();
+        g->SetVisible(g->GetFieldCol(QLatin1String(field)), row, true, false);
+        QWidget *editor = QApplication::focusWidget();
+        if (!editor || editor == g) {
+            ADD_FAILURE() << "the cell opens no editor";
+            return nullptr;
+        }
+        return editor;
+    }
 };
 
 } // namespace
@@ -681,14 +697,8 @@ TEST_F(DrugDict, AUnitRowsPriceOfZeroOrBelowIsRefusedOnItsCell)
     exec(QStringLiteral("insert into t_bas_code_detail(classid, code, name, value, pinyin, wb, "
                         "orderno) values (7, '1010001', '板', '0', 'B', 'S', 99)"));
     const auto typeInto = [this](TfDrugDict *d, int row, const QString &text) {
-        TkivInputGrid *g = d->SG;
-        d->PC->setCurrentWidget(d->ts2);
-        settle();
-        g->setFocus();
-        g->SetVisible(g->GetFieldCol(QStringLiteral("uprice")), row, true, false);
-        QWidget *editor = QApplication::focusWidget();
+        QWidget *editor = unitCellEditor(d, "uprice", row);
         ASSERT_NE(editor, nullptr);
-        ASSERT_NE(editor, g) << "the price cell opens its editor";
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
@@ -760,14 +770,9 @@ TEST_F(DrugDict, AUnitRowsPriceCellStoresOnlyTheNumberTyped)
         const QString name = QStringLiteral("键入片") + QString::number(++n);
         auto d = add(name);
         TkivInputGrid *g = d->SG;
-        d->PC->setCurrentWidget(d->ts2);
-        settle();
-        g->setFocus();
         const int priceCol = g->GetFieldCol(QStringLiteral("uprice"));
-        g->SetVisible(priceCol, 2, true, false);
-        QWidget *editor = QApplication::focusWidget();
+        QWidget *editor = unitCellEditor(d.get(), "uprice", 2);
         ASSERT_NE(editor, nullptr);
-        ASSERT_NE(editor, g) << "the price cell opens its editor";
         typeText(editor, QLatin1String(c.typed));
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
@@ -815,12 +820,7 @@ TEST_F(DrugDict, AFurtherRowsRatioWhosePricesPassTheMoneyRangeIsRefused)
     auto d = add(QStringLiteral("测试片"));
     d->edtUprice->setText(QStringLiteral("100000"));
     TkivInputGrid *g = d->SG;
-    d->PC->setCurrentWidget(d->ts2);
-    settle();
-    g->setFocus();
-    const int ratioCol = g->GetFieldCol(QStringLiteral("packingratio"));
-    g->SetVisible(ratioCol, 3, true, false);
-    QWidget *editor = QApplication::focusWidget();
+    QWidget *editor = unitCellEditor(d.get(), "packingratio", 3);
     ASSERT_NE(editor, nullptr);
     // The last digit's release reaches the editor the refusal has closed.
     QTest::keyClicks(editor, QStringLiteral("9999999999"));

@@ -5,7 +5,6 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "core/session/qel_ini.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
@@ -144,26 +143,13 @@ protected:
         ModuleWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const auto &[key, value] :
-             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
-                                                      {"zyWstDwh", ""},
-                                                      {"CstDwh", "2"},
-                                                      {"zyCstDwh", ""},
-                                                      {"DispenDwh", "1"},
-                                                      {"ZYTocalculateType", "1"},
-                                                      {"ZYDefaultType", "1"}})
-            setLocal(key, QLatin1String(value));
-        session->initParamMap();
+        doctorWorkstation();
     }
     void TearDown() override
     {
         view.reset();
         qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"), nullptr);
         ModuleWindowTest::TearDown();
-    }
-    void setLocal(const char *key, const QString &value)
-    {
-        session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), value);
     }
     void open(int page = TfIhpDocView::pgWst)
     {
