@@ -257,7 +257,9 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
         // What the typed text stands for is decided when it is stored.
         const TEditStyle style = editStyle(*para);
         FEditorNumberStyle = IsNumberStyle(style) ? style : esDefault;
-        FEditorStartValue = data;
+        // The stored value, not the text shown for it (a format or the owner's hook).
+        const QString field = GetFieldName(ACol);
+        FEditorStartValue = field.isEmpty() ? Cells(ACol, ARow) : RowValue(ARow, field);
         FQelMemo->setQelEditStyle(FEditorNumberStyle == esDefault ? style : esDefault);
         // Text columns take no more than they store (f_Length); numbers, codes of other
         // kinds and long texts are not limited here.
