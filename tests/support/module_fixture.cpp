@@ -4,6 +4,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/data/qel_data_set.h"
+#include "core/session/qel_ini.h"
 #include "core/transport/log_thread.h"
 #include "framework/module_entry/module_entry.h"
 #include "platform/ado/ado_query.h"
@@ -83,6 +84,25 @@ void ModuleWindowTest::flow(const QString &code, int value)
     const int row = ds->GetRowByValue(QStringLiteral("code"), code);
     ASSERT_GE(row, 0) << code.toStdString();
     ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
+}
+
+void ModuleWindowTest::setLocal(const char *key, const QString &value)
+{
+    session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), value);
+}
+
+void ModuleWindowTest::doctorWorkstation()
+{
+    for (const auto &[key, value] :
+         QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
+                                                  {"zyWstDwh", ""},
+                                                  {"CstDwh", "2"},
+                                                  {"zyCstDwh", ""},
+                                                  {"DispenDwh", "1"},
+                                                  {"ZYTocalculateType", "1"},
+                                                  {"ZYDefaultType", "1"}})
+        setLocal(key, QLatin1String(value));
+    session->initParamMap();
 }
 
 void ModuleWindowTest::show(QWidget *window)

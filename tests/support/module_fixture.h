@@ -78,6 +78,12 @@ protected:
     static QStringList takeLog(int logType);
     // Sets a flow parameter as the session read it at login.
     void flow(const QString &code, int value);
+    // Writes a workstation parameter (section "LocalParam" of the settings file).
+    void setLocal(const char *key, const QString &value);
+    // The doctor's workstation the order entry runs on: western pharmacy 1, herbal pharmacy
+    // 2, dispensing from 1, the advanced entry (ZYTocalculateType 1) and each drug's own
+    // default usage (ZYDefaultType 1), read again by the session.
+    void doctorWorkstation();
 
     QStringList sent;                          // SQL the window's client was asked to run
     QStringList sessionErrors;                 // the session's error dialogs, "name: text"

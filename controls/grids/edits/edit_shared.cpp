@@ -120,6 +120,103 @@ bool KeyRefusedByStyle(TEditStyle style, const QString &text, int pos, const QKe
     return !IsTypedTextAllowed(style, text, pos, typed);
 }
 
+bool IsNumberStyle(TEditStyle style)
+{
+    return style == esInteger || style == esABSInteger || style == esFloat || style == esABSFloat;
+}
+
+std::optional<QString> ReadTypedNumber(TEditStyle style, const QString &typed)
+{
+    constexpr int kMaxExponent = 30;
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return text;
+    int i = 0;
+    bool negative = false;
+    if (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))
+        negative = text[i++] == QLatin1Char('-');
+    const int unsignedFrom = i;
+    // Whole part: digits, or groups of three behind a first group of one to three digits.
+    QString whole;
+    bool grouped = false;
+    int groupDigits = 0;
+    for (; i < text.size() && (isDigit(text[i]) || text[i] == QLatin1Char(',')); ++i) {
+        if (text[i] == QLatin1Char(',')) {
+            const bool firstGroupFits = !grouped && groupDigits >= 1 && groupDigits <= 3 &&
+                                        whole.front() != QLatin1Char('0');
+            if (!(firstGroupFits || (grouped && groupDigits == 3)))
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+            continue;
+        }
+        whole += text[i];
+        ++groupDigits;
+    }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
+    QString fraction;
+    bool point = false;
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+        point = true;
+        for (++i; i < text.size() && isDigit(text[i]); ++i)
+            fraction += text[i];
+    }
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    int exponent = 0;
+    bool hasExponent = false;
+    if (i < text.size() && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        hasExponent = true;
+        bool minus = false;
+        if (++i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+            minus = text[i++] == QLatin1Char('-');
+        const int start = i;
+        for (; i < text.size() && isDigit(text[i]) && exponent <= kMaxExponent; ++i)
+            exponent = exponent * 10 + text[i].digitValue();
+        if (i == start || exponent > kMaxExponent)
+            return std::nullopt;
+        if (minus)
+            exponent = -exponent;
+    }
+    if (i != text.size())
+        return std::nullopt;
+
+    // The digits with the point moved by the exponent.
+    const QString digits = whole + fraction;
+    const int at = int(whole.size()) + exponent;
+    QString intPart, fracPart;
+    if (at <= 0) {
+        fracPart = QString(-at, QLatin1Char('0')) + digits;
+    } else if (at >= digits.size()) {
+        intPart = digits + QString(at - int(digits.size()), QLatin1Char('0'));
+    } else {
+        intPart = digits.left(at);
+        fracPart = digits.mid(at);
+    }
+    const auto allZero = [](const QString &t) {
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c == QLatin1Char('0'); });
+    };
+    const bool zero = allZero(digits);
+    const bool wholeOnly = style == esInteger || style == esABSInteger;
+    const bool fractionZero = allZero(fracPart);
+    if (wholeOnly && !fractionZero)
+        return std::nullopt;
+    if (negative && !zero && (style == esABSInteger || style == esABSFloat))
+        return std::nullopt;
+    const QString sign = negative && !zero ? QStringLiteral("-") : QString();
+    // A plain decimal keeps its digits as typed.
+    if (!grouped && !hasExponent && !(wholeOnly && point) && !whole.isEmpty())
+        return sign + text.mid(unsignedFrom);
+    while (intPart.size() > 1 && intPart.front() == QLatin1Char('0'))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    if (wholeOnly || fracPart.isEmpty())
+        return sign + intPart;
+    return sign + intPart + QLatin1Char('.') + fracPart;
+}
+
 bool IsPasteCharAllowed(TEditStyle style, QChar c, int index)
 {
     const QChar minus = QLatin1Char('-');

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QString>
+#include <optional>
 
 class QKeyEvent;
 class QPainter;
@@ -72,6 +73,17 @@ bool IsTypedTextAllowed(TEditStyle style, QString text, int pos, const QString &
 // Whether a key event's character is refused by the style. Shortcuts (Ctrl held) and
 // keys without a printable character (Delete, Escape, arrows) are not typing.
 bool KeyRefusedByStyle(TEditStyle style, const QString &text, int pos, const QKeyEvent *e);
+
+// The number styles: esInteger, esABSInteger, esFloat and esABSFloat.
+bool IsNumberStyle(TEditStyle style);
+
+// The number a text typed for a number style stands for, as plain decimal text, or none when
+// the text is no number of the style (a letter, a grouping that is none, a fraction where a
+// whole number goes, a minus where no negative goes, an exponent past 30). Blanks around it
+// are dropped, a leading "+" too; a plain decimal keeps its digits as typed; a thousands
+// grouping ("1,000") and an exponent ("1e3") are written out ("1000"); a zero loses its
+// minus ("-0" gives "0"). An empty text stays empty.
+std::optional<QString> ReadTypedNumber(TEditStyle style, const QString &text);
 
 // Paste filter for one character at 1-based position index.
 bool IsPasteCharAllowed(TEditStyle style, QChar c, int index);

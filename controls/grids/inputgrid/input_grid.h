@@ -781,6 +781,10 @@ private:
     bool FkivFocus = true;
     int FEditorCol = -1;
     int FEditorRow = -1;
+    // The memo's cell when it holds a number: its style, which decides what the typed text
+    // may be, and the cell's value before this edit, which text that is no number leaves.
+    TEditStyle FEditorNumberStyle = esDefault;
+    QString FEditorStartValue;
     bool FEditorFocused = false;
     bool FDataSetting = false;
     int FRowFrom = 1;

@@ -1,5 +1,6 @@
 // Which cell may be edited, the in-cell editor laid over it, values written back from the
 // editors, error marks and the keyboard moves from cell to cell.
+#include "controls/grids/edits/edit_shared.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/text/field_text.h"
 #include "core/text/token_text.h"
@@ -252,7 +253,14 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
     } else {
         para = FQelMemo->QelInputPara();
         GetColInputPara(*para, dictRow);
-        FQelMemo->setQelEditStyle(editStyle(*para));
+        // A number cell takes every key: a filter dropping "x" from "0x10" would store 10.
+        // What the typed text stands for is decided when it is stored.
+        const TEditStyle style = editStyle(*para);
+        FEditorNumberStyle = IsNumberStyle(style) ? style : esDefault;
+        // The stored value, not the text shown for it (a format or the owner's hook).
+        const QString field = GetFieldName(ACol);
+        FEditorStartValue = field.isEmpty() ? Cells(ACol, ARow) : RowValue(ARow, field);
+        FQelMemo->setQelEditStyle(FEditorNumberStyle == esDefault ? style : esDefault);
         // Text columns take no more than they store (f_Length); numbers, codes of other
         // kinds and long texts are not limited here.
         const bool stored = it == itString || it == itStringMemo || it == itCode || it == itCard;
@@ -388,13 +396,23 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
     TGridRect gr;
     GetMergeCell(ACol, ARow, gr);
     const QString field = GetFieldName(ACol);
+    // A number cell stores the number its text stands for; text that is none is not stored:
+    // the cell keeps its value from before the edit and is marked with why.
+    QString stored = Value;
+    bool noNumber = false;
+    if (Editor == FQelMemo && FEditorNumberStyle != esDefault && ACol == FEditorCol &&
+        ARow == FEditorRow) {
+        const std::optional<QString> number = ReadTypedNumber(FEditorNumberStyle, Value);
+        noNumber = !number;
+        stored = number.value_or(FEditorStartValue);
+    }
     auto store = [&](int row) {
         SetError(false, QString(), ACol, row);
         TQelRowObject *obj = nullptr;
         if (field.isEmpty()) {
-            setCells(ACol, row, Value);
+            setCells(ACol, row, stored);
         } else if ((obj = rowStore(row))) {
-            storeValue(obj, row, field, Value);
+            storeValue(obj, row, field, stored);
             if (!FInitValue)
                 obj->AModified = true;
         }
@@ -407,10 +425,16 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
     for (int r = gr.Top; r <= gr.Bottom; ++r)
         if (r != ARow)
             store(r);
+    if (noNumber)
+        SetError(true,
+                 QStringLiteral("第【%1】行【%2】的【%3】不是数字")
+                     .arg(ARow)
+                     .arg(GetFieldCaption(ACol), Value.trimmed()),
+                 ACol, ARow);
     InvalidateGridRect(gr);
 
     if (TInputPara *para = GetControlInputPara(Editor, false)) {
-        para->DataValue = Value;
+        para->DataValue = stored;
         para->Modified = true;
         if (Editor == FQelButtonedEdit) {
             TADOQuery *ds = FQelButtonedEdit->DataSet();
@@ -820,4 +844,3 @@ void TkivInputGrid::RowHeightsChanged()
         if (e->isVisible() && h > 0)
             e->resize(e->width(), h);
 }
-

@@ -1,6 +1,7 @@
 #include "modules/master/dictionaries/commodity_record.h"
 
 #include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
 
 #include <memory>
 
@@ -79,6 +80,31 @@ QString statement(TResSql &res, const QString &table, const QString &condition,
     if (sql.isEmpty() && error)
         *error = res.GetErrmsg().isEmpty() ? QStringLiteral("无法生成") + table : res.GetErrmsg();
     return sql;
+}
+
+// A modified drug's usage row is rewritten in place: the columns the dialog owns are set (an
+// empty one to null, as an insert leaving it out stores it), and a column a site keeps
+// beside them, such as the order entry's default dose, stays. A drug without a usage row
+// gets one, bound to the record by the key like every new child row.
+QStringList usageInPlace(const TColumns &columns, qint64 id)
+{
+    const QString sid = QString::number(id);
+    QStringList set, names, values;
+    for (const auto &[column, value] : columns) {
+        if (column.compare(QLatin1String("drugid"), Qt::CaseInsensitive) != 0)
+            set << column + QStringLiteral(" = ") +
+                       (value.isEmpty() ? QStringLiteral("null") : SqlQuoted(value));
+        if (!value.isEmpty()) {
+            names << column;
+            values << SqlQuoted(value);
+        }
+    }
+    return {QStringLiteral("update %1 set %2 where drugid = %3")
+                .arg(QLatin1String(kUsage), set.join(QStringLiteral(", ")), sid),
+            QStringLiteral("insert into %1(%2) select %3 where not exists (select 1 from %1 "
+                           "where drugid = %4)")
+                .arg(QLatin1String(kUsage), names.join(QLatin1Char(',')),
+                     values.join(QLatin1Char(',')), sid)};
 }
 
 QString bindStatement(const char *table, const char *column, qint64 key)
@@ -229,7 +255,6 @@ QStringList SaveStatements(const TCommodity &c, const TSaveKeys &keys, const TIn
     if (!adding) {
         const QString sid = QString::number(*id);
         out << QStringLiteral("delete %1 where drugid = %2").arg(QLatin1String(kPrice), sid)
-            << QStringLiteral("delete %1 where drugid = %2").arg(QLatin1String(kUsage), sid)
             << QStringLiteral("delete %1 where goodsid = %2").arg(QLatin1String(kFloor), sid);
     }
     const QString record = statement(
@@ -265,20 +290,24 @@ QStringList SaveStatements(const TCommodity &c, const TSaveKeys &keys, const TIn
     }
     if (c.usage) {
         const TUsage &u = *c.usage;
-        const QString sql = statement(*res, QLatin1String(kUsage), QString(),
-                                      {{QStringLiteral("drugid"), QStringLiteral("0")},
-                                       {QStringLiteral("skintestflag"),
-                                        u.skintest ? QStringLiteral("1") : QStringLiteral("0")},
-                                       {QStringLiteral("usage"), u.usage},
-                                       {QStringLiteral("wayid"), u.wayid},
-                                       {QStringLiteral("footnote"), u.footnote},
-                                       {QStringLiteral("frequencyid"), u.frequencyid},
-                                       {QStringLiteral("orderno"), QStringLiteral("0")},
-                                       {QStringLiteral("insertid"), key}},
-                                      true, error);
-        if (sql.isEmpty())
-            return {};
-        out << sql;
+        const TColumns usage{{QStringLiteral("drugid"), QStringLiteral("0")},
+                             {QStringLiteral("skintestflag"),
+                              u.skintest ? QStringLiteral("1") : QStringLiteral("0")},
+                             {QStringLiteral("usage"), u.usage},
+                             {QStringLiteral("wayid"), u.wayid},
+                             {QStringLiteral("footnote"), u.footnote},
+                             {QStringLiteral("frequencyid"), u.frequencyid},
+                             {QStringLiteral("orderno"), QStringLiteral("0")},
+                             {QStringLiteral("insertid"), key}};
+        if (adding) {
+            const QString sql =
+                statement(*res, QLatin1String(kUsage), QString(), usage, true, error);
+            if (sql.isEmpty())
+                return {};
+            out << sql;
+        } else {
+            out << usageInPlace(usage, *id);
+        }
     }
     int floors = 0;
     for (const TStockFloor &f : c.floors) {

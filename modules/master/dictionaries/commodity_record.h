@@ -7,10 +7,13 @@
 //
 // The save is one statement list, run as one transaction, so the record and its child rows
 // change together or not at all:
-//   modify: delete the record's old child rows, update the record (condition " id = <id>");
+//   modify: delete the record's old price and floor rows, update the record (condition
+//           " id = <id>");
 //   add:    insert the record (with the id the caller drew when the table has no identity);
 //   then every child row is inserted with drugid/goodsid 0 and the save's insertid key, and
-//   one statement per child table binds them to the record found by that key.
+//   one statement per child table binds them to the record found by that key. A modified
+//   drug's usage row is updated in place instead (its columns the dialog does not write
+//   stay) and inserted only when the drug has none.
 // Typed values always enter as quoted literals (TResSql, qelStrQuoted); ids and the key are
 // parsed as 64-bit integers before they enter SQL, and a text that is none refuses the save.
 // Values travel as text: an insert leaves out empty columns (the database default applies),

@@ -450,9 +450,10 @@ bool TfGoodsDictDialog::act_SaveExecute()
         return false;
     }
     // A ratio below 1 can round the packing unit's price to 0: it would sell for nothing.
+    // The unit price is above 0 here, so the ratio is what to change.
     if ((*rows)[1].uprice <= Currency()) {
-        qel::baseforms::TEditErrors errors(this, {edtUprice});
-        errors.Add(edtUprice, QStringLiteral("单价必须大于0"));
+        qel::baseforms::TEditErrors errors(this, {edtPackingratio});
+        errors.Add(edtPackingratio, QStringLiteral("包装价格（包装数×单价）必须大于0"));
         errors.Finish();
         ShowFormErrors(QString());
         return false;
@@ -474,10 +475,8 @@ bool TfGoodsDictDialog::act_SaveExecute()
     }
     TStringList sqls;
     for (const QString &s : statements)
-        // A consumable or material has no usage row, and its warehouse floors are not this
-        // dialog's: a modify replaces only its prices.
-        if (!s.startsWith(QStringLiteral("delete T_Bas_Drug_Usage"), Qt::CaseInsensitive) &&
-            !s.startsWith(QStringLiteral("delete T_Bas_Drug_Warehouse_Stockminnum"),
+        // The warehouse floors are not this dialog's: a modify replaces only its prices.
+        if (!s.startsWith(QStringLiteral("delete T_Bas_Drug_Warehouse_Stockminnum"),
                           Qt::CaseInsensitive))
             sqls.Add(s);
     if (!TransSQL(sqls)) {

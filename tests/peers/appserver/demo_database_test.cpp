@@ -3,12 +3,13 @@
 // test servers' fault hook, and the demo's money adding up.
 
 #include "core/transport/tcp_client.h"
-#include "platform/ado/ado_query.h"
 #include "peers/appserver/demo_loader.h"
 #include "peers/appserver/procedures/member_balance.h"
 #include "peers/appserver/procedures/server_procedures.h"
 #include "peers/appserver/sql_engine.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
+#include "tests/core/sql/qstring_printer.h"
 #include "tests/peers/appserver/demo_engine.h"
 #include "tests/peers/appserver/server_fixture.h"
 #include "tests/support/demo_server.h"
@@ -195,7 +196,8 @@ TEST(DemoDatabase, NewAccountGetsEachMissingOperatorRowOnce)
     ASSERT_TRUE(d.ready) << d.error.toStdString();
     // 'o''k' already holds a date right: it keeps that row and gets the others.
     ASSERT_TRUE(d.s->exec(QStringLiteral("insert into T_Bas_code_detail(classid, code, name) "
-                                         "values (87, '900', 'o''k')")).ok);
+                                         "values (87, '900', 'o''k')"))
+                    .ok);
     const auto rows = [&d] {
         const SqlOutcome out = d.s->open(QStringLiteral(
             "select classid, value from T_Bas_code_detail where name = 'o''k' order by classid"));
@@ -383,6 +385,49 @@ TEST_F(DemoMoney, EveryCardAndEveryStayAddsUpAsTheDemoShips)
     EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 }
 
+// A demo database as an older server made it: open(path) starts or opens it, and each
+// applyBefore(file) runs the demo files named before that file which it has not applied yet,
+// as the server of that time did on its start.
+class OlderDemo
+{
+public:
+    explicit OlderDemo(const QString &path)
+    {
+        auto registry = std::make_shared<ProcedureRegistry>();
+        RegisterServerProcedures(*registry);
+        m_engine = std::make_unique<SqlEngine>(path, MakeSqlServerDialect(), registry);
+        QString error;
+        session = m_engine->openSession(&error);
+        EXPECT_TRUE(session) << error.toStdString();
+    }
+    void applyBefore(const QString &file)
+    {
+        const QString older = QDir(qeltest::tempDir()).filePath(QStringLiteral("demo-older"));
+        QDir(older).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(older));
+        for (const QString &f : QDir(DemoDir()).entryList({QStringLiteral("*.sql")})) {
+            if (f < file) {
+                ASSERT_TRUE(QFile::copy(QDir(DemoDir()).filePath(f), QDir(older).filePath(f)));
+            }
+        }
+        ASSERT_TRUE(session);
+        QString error;
+        ASSERT_TRUE(ApplySchemaFolder(*session, older, nullptr, &error)) << error.toStdString();
+    }
+    void exec(const QString &sql)
+    {
+        ASSERT_TRUE(session);
+        QString error;
+        ASSERT_TRUE(session->execRaw(sql, &error)) << error.toStdString();
+    }
+
+private:
+    std::unique_ptr<SqlEngine> m_engine;
+
+public:
+    std::unique_ptr<SqlSession> session;
+};
+
 // A demo database made before the demo's money rows, started by today's server: the upgrade
 // brings what it lacks, so every card and stay adds up as on a new database. Two older
 // states: one made by the files before the money file (no rows), and one whose files already
@@ -397,25 +442,13 @@ protected:
     // too with withRows (not recorded as applied).
     static void makeOlder(const QString &path, bool withRows)
     {
-        const QString older = QDir(qeltest::tempDir()).filePath(QStringLiteral("demo-older"));
-        QDir(older).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(older));
-        for (const QString &f : QDir(DemoDir()).entryList({QStringLiteral("*.sql")})) {
-            if (f < QLatin1String(kMoneyFile)) {
-                ASSERT_TRUE(QFile::copy(QDir(DemoDir()).filePath(f), QDir(older).filePath(f)));
-            }
-        }
-        auto registry = std::make_shared<ProcedureRegistry>();
-        RegisterServerProcedures(*registry);
-        SqlEngine engine(path, MakeSqlServerDialect(), registry);
-        QString error;
-        std::unique_ptr<SqlSession> s = engine.openSession(&error);
-        ASSERT_TRUE(s) << error.toStdString();
-        ASSERT_TRUE(ApplySchemaFolder(*s, older, nullptr, &error)) << error.toStdString();
+        OlderDemo older(path);
+        ASSERT_NO_FATAL_FAILURE(older.applyBefore(QLatin1String(kMoneyFile)));
         if (withRows) {
             QFile money(QDir(DemoDir()).filePath(QLatin1String(kMoneyFile)));
             ASSERT_TRUE(money.open(QIODevice::ReadOnly));
-            ASSERT_TRUE(ApplySchemaText(*s, QString::fromUtf8(money.readAll()), &error))
+            QString error;
+            ASSERT_TRUE(ApplySchemaText(*older.session, QString::fromUtf8(money.readAll()), &error))
                 << error.toStdString();
         }
     }
@@ -472,6 +505,62 @@ TEST_F(DemoMoneyUpgrade, AnOlderDemoDatabaseAddsUpAfterTheUpgradeWithEveryRowOnc
     const Run fromCarried = startOn(carried, true);
     EXPECT_TRUE(fromCarried.broken.isEmpty()) << fromCarried.broken.join(u'\n').toStdString();
     EXPECT_EQ(fromCarried.rowCounts, fromBare.rowCounts);
+}
+
+// An older demo database whose form list (code class 8) a clerk had given a code 4 of their
+// own before the demo's goods were priced, upgraded by today's server: the herbs read 饮片,
+// under a code of its own, and the clerk's code keeps its name and its goods. Two older
+// states: made before the goods' prices, and already upgraded by the server that priced them
+// (the herbs then read the clerk's form until the upgrade).
+TEST(DemoHerbFormUpgrade, TheHerbsReadTheirFormAndAClerksOwnCodeFourStaysTheirs)
+{
+    static constexpr const char *kPricesFile = "153_master_demo_goods_prices.sql";
+    for (const bool pricedBefore : {false, true}) {
+        SCOPED_TRACE(pricedBefore ? "upgraded with the prices" : "made before the prices");
+        const QString path = QDir(qeltest::tempDir()).filePath(QStringLiteral("older-forms.db"));
+        QFile::remove(path);
+        {
+            OlderDemo older(path);
+            ASSERT_NO_FATAL_FAILURE(older.applyBefore(QLatin1String(kPricesFile)));
+            // The code dialog's new form, and a drug the clerk filed under it and saved.
+            ASSERT_NO_FATAL_FAILURE(older.exec(QStringLiteral(
+                "insert into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, "
+                "orderno) values (8, '4', '颗粒剂', '', '', 'KLJ', 'OSY', 4)")));
+            ASSERT_NO_FATAL_FAILURE(older.exec(QStringLiteral(
+                "update T_Bas_Commodities_Dict set formcode = '4', insertid = '77' where id = "
+                "1010006")));
+            if (pricedBefore) {
+                ASSERT_NO_FATAL_FAILURE(older.applyBefore(QStringLiteral("154_")));
+            }
+        }
+        qel::appserver::QelAppServerOptions o;
+        o.dbPath = path;
+        o.applyDemo = true;
+        QString error;
+        auto server = qeltest::startDemoServer(o, &error);
+        ASSERT_TRUE(server) << error.toStdString();
+        auto client = qeltest::connectClient(*server);
+        ASSERT_TRUE(client);
+        const auto column = [&client](const QString &sql) {
+            TADOQuery q;
+            QStringList out;
+            EXPECT_TRUE(client->TCPOpenSQL(sql, &q, QString(), false))
+                << client->LastError().toStdString();
+            if (q.Active())
+                for (q.First(); !q.Eof(); q.Next())
+                    out << q.Fields(0)->AsString().trimmed();
+            return out;
+        };
+        EXPECT_EQ(column(QStringLiteral(
+                      "select convert(varchar(20), d.id) + ':' + f.name from "
+                      "T_Bas_Commodities_Dict d join T_Bas_code_detail f on f.classid = 8 and "
+                      "f.code = d.formcode where d.id in (1101, 1102, 1010006) order by d.id")),
+                  (QStringList{QStringLiteral("1101:饮片"), QStringLiteral("1102:饮片"),
+                               QStringLiteral("1010006:颗粒剂")}));
+        EXPECT_EQ(column(QStringLiteral("select code + ':' + name from T_Bas_code_detail where "
+                                        "classid = 8 and code in ('4', '5') order by code")),
+                  (QStringList{QStringLiteral("4:颗粒剂"), QStringLiteral("5:饮片")}));
+    }
 }
 
 TEST_F(DemoServerConventions, RowVersionsChangeWithEveryWriteAndGuardUpdates)
@@ -584,8 +673,9 @@ struct CachedDemo {
         if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) ==
             SQLITE_OK) {
             sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(h, "select group_concat(v, ',') from (select v from t_x "
-                                      "order by id)",
+            if (sqlite3_prepare_v2(h,
+                                   "select group_concat(v, ',') from (select v from t_x "
+                                   "order by id)",
                                    -1, &st, nullptr) == SQLITE_OK &&
                 sqlite3_step(st) == SQLITE_ROW)
                 out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));

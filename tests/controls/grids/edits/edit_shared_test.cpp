@@ -96,6 +96,64 @@ TEST(CanPasteForEditStyle, ByStyle)
     }
 }
 
+// A number style's typed text as the number it stands for, or none ("-" in the table).
+TEST(ReadTypedNumber, PlainGroupedExponentOrNone)
+{
+    struct Case {
+        TEditStyle style;
+        const char *typed, *number;
+    };
+    const Case cases[] = {
+        {esFloat, "0x10", "-"},
+        {esFloat, "12abc", "-"},
+        {esFloat, "3,5", "-"},
+        {esFloat, "1,000", "1000"},
+        {esFloat, "12,345.5", "12345.5"},
+        {esFloat, "1,00", "-"},
+        {esFloat, "1000,000", "-"},
+        {esFloat, "0,001", "-"},
+        {esFloat, ",100", "-"},
+        {esFloat, "1,000.", "1000"},
+        {esFloat, "1e3", "1000"},
+        {esFloat, "2.5E-3", "0.0025"},
+        {esFloat, "1e30", "1000000000000000000000000000000"},
+        {esFloat, "1e31", "-"},
+        {esFloat, "1e", "-"},
+        {esFloat, "e3", "-"},
+        {esFloat, "-0", "0"},
+        {esFloat, "-0.00", "0.00"},
+        {esFloat, "-5", "-5"},
+        {esFloat, " 5 ", "5"},
+        {esFloat, "+5", "5"},
+        {esFloat, "007.50", "007.50"},
+        {esFloat, ".5", "0.5"},
+        {esFloat, "5.", "5."},
+        {esFloat, "-", "-"},
+        {esFloat, ".", "-"},
+        {esFloat, "1.2.3", "-"},
+        {esFloat, "１２", "-"},
+        {esFloat, "", ""},
+        {esFloat, "  ", ""},
+        {esABSFloat, "-5", "-"},
+        {esABSFloat, "-0", "0"},
+        {esABSFloat, "2.5", "2.5"},
+        {esInteger, "1.5", "-"},
+        {esInteger, "5.0", "5"},
+        {esInteger, "-1e3", "-1000"},
+        {esInteger, "1e-1", "-"},
+        {esABSInteger, "-2", "-"},
+        {esABSInteger, "12", "12"},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        const std::optional<QString> number = ReadTypedNumber(c.style, typed);
+        EXPECT_EQ(number.value_or(QStringLiteral("-")).toStdString(), std::string(c.number))
+            << int(c.style) << " \"" << c.typed << '"';
+    }
+    for (TEditStyle style : {esDefault, esCode, esCard})
+        EXPECT_FALSE(IsNumberStyle(style));
+}
+
 TEST(InputTypeToEditStyle, EveryKind)
 {
     const std::pair<TInputType, TEditStyle> cases[] = {

@@ -464,6 +464,32 @@ TEST_F(EditGrid, TabInTheLookupEditorLeavesTheGridForTheNextControl)
     delete after;
 }
 
+// A number cell's editor takes every key, and the cell stores only the number the text
+// stands for: text that is none leaves the value stored before the edit (not the text shown
+// for it), marked with the text; the same edit made a number again is stored, unmarked.
+TEST_F(EditGrid, ANumberCellStoresOnlyTheNumberItsTextStandsFor)
+{
+    g->OnQelCanEdit = [](QObject *, int col, int, bool &can) { can = can || col == 6; };
+    g->OnQelGetCellData = [](QObject *, int col, int, QString &text) {
+        if (col == 6 && !text.isEmpty())
+            text = "¥" + text;
+    };
+    const QString before = g->GetValue("deposit", "", 1);
+    ASSERT_FALSE(before.isEmpty());
+    pick(6, 1);
+    ASSERT_EQ(shownEditor(), g->MemoEdit());
+    typeText("1x");
+    EXPECT_EQ(g->MemoEdit()->toPlainText(), "1x") << "the letter is not dropped";
+    EXPECT_EQ(g->GetValue("deposit", "", 1), before);
+    QString why;
+    EXPECT_TRUE(g->isErrorCell(6, 1, why));
+    EXPECT_EQ(why, "第【1】行【预交金】的【1x】不是数字");
+    typeKey(Qt::Key_Backspace);
+    typeText(",000");
+    EXPECT_EQ(g->GetValue("deposit", "", 1), "1000");
+    EXPECT_FALSE(g->isErrorCell(6, 1, why));
+}
+
 // The owner's edit style reaches the lookup editor: letters typed into a column the owner
 // makes numeric do not go in, and the style follows the cell.
 TEST_F(EditGrid, OwnersEditStyleReachesTheLookupEditor)

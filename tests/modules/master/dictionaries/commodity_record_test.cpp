@@ -142,10 +142,23 @@ TEST(CommodityRecord, StatementsOfAddAndModify)
 
     c.id = QStringLiteral("5001");
     const QStringList modify = SaveStatements(c, {78}, nullptr, &error);
-    ASSERT_GE(modify.size(), 4);
+    ASSERT_GE(modify.size(), 3);
     EXPECT_EQ(modify[0], QStringLiteral("delete T_Bas_Drug_Price where drugid = 5001"));
-    EXPECT_TRUE(modify[3].startsWith(QStringLiteral("update T_Bas_Commodities_Dict")));
-    EXPECT_TRUE(modify[3].contains(QStringLiteral("memo"))) << "an update writes it empty";
+    EXPECT_TRUE(modify[2].startsWith(QStringLiteral("update T_Bas_Commodities_Dict")));
+    EXPECT_TRUE(modify[2].contains(QStringLiteral("memo"))) << "an update writes it empty";
+    // The usage row is rewritten in place, so columns beside the dialog's stay; a drug
+    // without one gets it. An empty value is stored as an insert leaving it out stores it.
+    EXPECT_TRUE(statementsStarting(modify, QStringLiteral("delete T_Bas_Drug_Usage")).isEmpty());
+    EXPECT_EQ(statementsStarting(modify, QStringLiteral("update T_Bas_Drug_Usage")),
+              QStringList{QStringLiteral(
+                  "update T_Bas_Drug_Usage set skintestflag = '1', usage = null, wayid = '1', "
+                  "footnote = null, frequencyid = '2', orderno = '0', insertid = '78' where "
+                  "drugid = 5001")});
+    EXPECT_EQ(statementsStarting(modify, QStringLiteral("insert into T_Bas_Drug_Usage")),
+              QStringList{QStringLiteral(
+                  "insert into T_Bas_Drug_Usage(drugid,skintestflag,wayid,frequencyid,orderno,"
+                  "insertid) select '0','1','1','2','0','78' where not exists (select 1 from "
+                  "T_Bas_Drug_Usage where drugid = 5001)")});
 
     c.floors = {{QStringLiteral("1"), QString(), QString()}};
     EXPECT_TRUE(
@@ -259,6 +272,10 @@ TEST_F(CommoditySave, ChildRowsAreBoundToTheRecordOnAddAndModify)
                               sid + QStringLiteral(" order by flag")),
               (QStringList{QStringLiteral("0.5000:1"), QStringLiteral("5.0000:0")}));
 
+    // A column of the usage row the save does not write (the order entry's default dose)
+    // stays through a modify.
+    ASSERT_TRUE(
+        exec(QStringLiteral("update T_Bas_Drug_Usage set dosage = '0.3' where drugid = ") + sid));
     c.id = sid;
     c.prices.append(c.prices.last());
     c.prices.last().flag = pfFurther;
@@ -267,6 +284,21 @@ TEST_F(CommoditySave, ChildRowsAreBoundToTheRecordOnAddAndModify)
     EXPECT_EQ(childRows(sid), QStringLiteral("3/1/1")) << "every old row replaced";
     EXPECT_EQ(keysOf(sid), QStringList{QStringLiteral("9102")});
     EXPECT_EQ(unbound(), QStringLiteral("0"));
+    const QString usage = QStringLiteral(
+        "select isnull(dosage, '') + '|' + isnull(wayid, '') + '|' + isnull(usage, 'null') + "
+        "'|' + convert(varchar(10), frequencyid) + '|' + skintestflag from T_Bas_Drug_Usage "
+        "where drugid = ");
+    EXPECT_EQ(scalar(usage + sid), QStringLiteral("0.3|1|null|2|1"));
+
+    // A drug saved without a usage row gets one.
+    ASSERT_TRUE(exec(QStringLiteral("delete from T_Bas_Drug_Usage where drugid = ") + sid));
+    c.usage->wayid.clear();
+    c.usage->usage = QStringLiteral("2");
+    ASSERT_TRUE(save(c, 9103));
+    EXPECT_EQ(childRows(sid), QStringLiteral("3/1/1"));
+    EXPECT_EQ(keysOf(sid), QStringList{QStringLiteral("9103")});
+    EXPECT_EQ(unbound(), QStringLiteral("0"));
+    EXPECT_EQ(scalar(usage + sid), QStringLiteral("||2|2|1"));
 }
 
 TEST_F(CommoditySave, AFailingLastBindingLeavesTheOldRows)

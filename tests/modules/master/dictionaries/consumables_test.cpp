@@ -217,7 +217,8 @@ TEST_F(Consumables, APackingNumberPastItsBoxAndAPriceNotAboveZeroAreRefusedOnThe
         {"six still fit", false, "123456", "2", nullptr, false},
         {"a price of 0", false, "10", "0", "单价必须大于0", false},
         {"a price below 0", false, "10", "-5", "单价必须大于0", false},
-        {"a packing price that rounds to 0", false, "0.4", "0.0001", "单价必须大于0", false},
+        {"a packing price that rounds to 0", false, "0.4", "0.0001",
+         "包装价格（包装数×单价）必须大于0", true},
         {"a packing price that rounds to 0.0001", false, "0.5", "0.0001", nullptr, false},
         {"a material priced 0", true, "", "0", "价格必须大于0", false},
     };
@@ -245,6 +246,7 @@ TEST_F(Consumables, APackingNumberPastItsBoxAndAPriceNotAboveZeroAreRefusedOnThe
                 << hintText().toStdString();
             if (c.onRatio) {
                 EXPECT_TRUE(d->edtPackingratio->QelErrorState());
+                EXPECT_FALSE(d->edtUprice->QelErrorState()) << "the unit price is not the cause";
             }
         }
     }

@@ -152,6 +152,22 @@ protected:
     {
         return g->GetValue(QLatin1String(f), QString(), row);
     }
+    // The editor a unit grid cell opens when the price tab is shown and the cell is reached;
+    // null, with a failure, when it opens none.
+    QWidget *unitCellEditor(TfDrugDict *d, const char *field, int row)
+    {
+        TkivInputGrid *g = d->SG;
+        d->PC->setCurrentWidget(d->ts2);
+        settle();
+        g->setFocus();
+        g->SetVisible(g->GetFieldCol(QLatin1String(field)), row, true, false);
+        QWidget *editor = QApplication::focusWidget();
+        if (!editor || editor == g) {
+            ADD_FAILURE() << "the cell opens no editor";
+            return nullptr;
+        }
+        return editor;
+    }
 };
 
 } // namespace
@@ -681,14 +697,8 @@ TEST_F(DrugDict, AUnitRowsPriceOfZeroOrBelowIsRefusedOnItsCell)
     exec(QStringLiteral("insert into t_bas_code_detail(classid, code, name, value, pinyin, wb, "
                         "orderno) values (7, '1010001', '板', '0', 'B', 'S', 99)"));
     const auto typeInto = [this](TfDrugDict *d, int row, const QString &text) {
-        TkivInputGrid *g = d->SG;
-        d->PC->setCurrentWidget(d->ts2);
-        settle();
-        g->setFocus();
-        g->SetVisible(g->GetFieldCol(QStringLiteral("uprice")), row, true, false);
-        QWidget *editor = QApplication::focusWidget();
+        QWidget *editor = unitCellEditor(d, "uprice", row);
         ASSERT_NE(editor, nullptr);
-        ASSERT_NE(editor, g) << "the price cell opens its editor";
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
@@ -740,6 +750,50 @@ TEST_F(DrugDict, AUnitRowsPriceOfZeroOrBelowIsRefusedOnItsCell)
                            QStringLiteral("1010001:12.5:10:5:0:2")}));
 }
 
+// A price cell stores only the number its typed text stands for: text that is none leaves
+// the price it had, marked with the text, and the drug is saved at that price, never at the
+// digits the text holds.
+TEST_F(DrugDict, AUnitRowsPriceCellStoresOnlyTheNumberTyped)
+{
+    struct Case {
+        const char *typed, *cell, *saved; // saved: the packing row's stored price
+        bool marked;
+    };
+    const Case cases[] = {
+        {"0x10", "50.0000", "50", true},  {"1e3", "1000.0000", "1000", false},
+        {"12abc", "50.0000", "50", true}, {"1,000", "1000.0000", "1000", false},
+        {"-0", "0.0000", nullptr, false}, {" 5 ", "5.0000", "5", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString name = QStringLiteral("键入片") + QString::number(++n);
+        auto d = add(name);
+        TkivInputGrid *g = d->SG;
+        const int priceCol = g->GetFieldCol(QStringLiteral("uprice"));
+        QWidget *editor = unitCellEditor(d.get(), "uprice", 2);
+        ASSERT_NE(editor, nullptr);
+        typeText(editor, QLatin1String(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(cell(g, "uprice", 2), QLatin1String(c.cell));
+        QString why;
+        EXPECT_EQ(g->isErrorCell(priceCol, 2, why), c.marked);
+        if (c.marked) {
+            EXPECT_EQ(why, QStringLiteral("第【2】行【单价】的【%1】不是数字").arg(c.typed));
+        }
+        save(d.get());
+        EXPECT_EQ(d->m_isOK, c.saved != nullptr) << hintText().toStdString();
+        if (c.saved) {
+            EXPECT_EQ(rows(QStringLiteral("select p.uprice from T_Bas_Drug_Price p join "
+                                          "T_Bas_Commodities_Dict d on d.id = p.drugid where "
+                                          "p.flag = 1 and d.name = '") +
+                           name + u'\''),
+                      QStringList{QLatin1String(c.saved)});
+        }
+    }
+}
+
 TEST_F(DrugDict, APackingRatioTypedPastItsBoxIsRefusedAndAFittingOneIsPricedExactly)
 {
     auto d = add(QStringLiteral("大包片"));
@@ -766,12 +820,7 @@ TEST_F(DrugDict, AFurtherRowsRatioWhosePricesPassTheMoneyRangeIsRefused)
     auto d = add(QStringLiteral("测试片"));
     d->edtUprice->setText(QStringLiteral("100000"));
     TkivInputGrid *g = d->SG;
-    d->PC->setCurrentWidget(d->ts2);
-    settle();
-    g->setFocus();
-    const int ratioCol = g->GetFieldCol(QStringLiteral("packingratio"));
-    g->SetVisible(ratioCol, 3, true, false);
-    QWidget *editor = QApplication::focusWidget();
+    QWidget *editor = unitCellEditor(d.get(), "packingratio", 3);
     ASSERT_NE(editor, nullptr);
     // The last digit's release reaches the editor the refusal has closed.
     QTest::keyClicks(editor, QStringLiteral("9999999999"));

@@ -75,14 +75,22 @@ TEST_F(PriceTest, ScaleTimesPriceToFourDecimalsMarksTheRowAndZeroEmptiesIt)
 {
     ASSERT_EQ(value("code", 1), QStringLiteral("D001"));
     ASSERT_EQ(value("uprice", 1).toDouble(), 10.0);
+    // Text that is no number is not taken: the scale and its price stay, the cell marked.
     const struct {
         const char *scale;
         const char *price;
-    } cases[] = {{"1.5", "15.0000"}, {"0.33335", "3.3340"}, {"abc", ""}, {"0", ""}};
+        bool refused;
+    } cases[] = {{"1.5", "15.0000", false},
+                 {"abc", "15.0000", true},
+                 {"0.33335", "3.3340", false},
+                 {"0", "", false}};
+    const int scaleCol = view->SGTo->GetFieldCol(QStringLiteral("Scale"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scale);
         typeCell("Scale", 1, QString::fromLatin1(c.scale));
         EXPECT_EQ(value("moreuprice", 1), QString::fromLatin1(c.price));
+        QString why;
+        EXPECT_EQ(view->SGTo->isErrorCell(scaleCol, 1, why), c.refused) << why.toStdString();
     }
     EXPECT_TRUE(marked(1)) << "the 1.5 marked it; 0 keeps it";
     EXPECT_FALSE(marked(2));

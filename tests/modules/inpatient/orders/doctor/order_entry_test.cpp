@@ -5,7 +5,6 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "core/session/qel_ini.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
@@ -144,26 +143,13 @@ protected:
         ModuleWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const auto &[key, value] :
-             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
-                                                      {"zyWstDwh", ""},
-                                                      {"CstDwh", "2"},
-                                                      {"zyCstDwh", ""},
-                                                      {"DispenDwh", "1"},
-                                                      {"ZYTocalculateType", "1"},
-                                                      {"ZYDefaultType", "1"}})
-            setLocal(key, QLatin1String(value));
-        session->initParamMap();
+        doctorWorkstation();
     }
     void TearDown() override
     {
         view.reset();
         qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"), nullptr);
         ModuleWindowTest::TearDown();
-    }
-    void setLocal(const char *key, const QString &value)
-    {
-        session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), value);
     }
     void open(int page = TfIhpDocView::pgWst)
     {
@@ -362,6 +348,44 @@ TEST_F(OrderEntry, DefaultUsageFromThreeSources)
         EXPECT_EQ(val(g, "用法code", c.row), QLatin1String(c.usage));
         EXPECT_EQ(val(g, "频次ID", c.row), QLatin1String(c.frequency));
         EXPECT_EQ(val(g, "剂量", c.row), QLatin1String(c.dose));
+    }
+}
+
+// The dose cell stores only the number its typed text stands for: text that is none leaves
+// the dose it had, marked with the text, and the quantity follows the dose stored.
+TEST_F(OrderEntry, TheDoseCellStoresOnlyTheNumberTyped)
+{
+    struct Case {
+        const char *typed, *dose, *quantity;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"0x10", "0.5", "1", true},      {"1e3", "1000", "500", false}, {"12abc", "0.5", "1", true},
+        {"1,000", "1000", "500", false}, {"-0", "0", "1", false},       {" 5 ", "5", "3", false},
+    };
+    open();
+    TkivInputGrid *g = view->sgWST();
+    const int doseCol = g->GetFieldCol(QStringLiteral("剂量"));
+    ASSERT_GE(doseCol, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        fill(g, {"1001|0|1|0.5|3|1|18.5|1|西药费"});
+        activate(view.get());
+        g->SetCellFocus(doseCol, 1);
+        g->EnterEditor(true);
+        QApplication::processEvents();
+        QWidget *memo = QApplication::focusWidget();
+        ASSERT_TRUE(memo && memo != g && memo->isVisible());
+        typeText(memo, QLatin1String(c.typed));
+        QTest::keyClick(memo, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(val(g, "剂量", 1), QLatin1String(c.dose));
+        EXPECT_EQ(val(g, "数量", 1), QLatin1String(c.quantity));
+        QString why;
+        EXPECT_EQ(g->isErrorCell(doseCol, 1, why), c.marked);
+        if (c.marked) {
+            EXPECT_EQ(why, QStringLiteral("第【1】行【剂量】的【%1】不是数字").arg(c.typed));
+        }
     }
 }
 

@@ -6,7 +6,6 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "core/data/qel_data_set.h"
-#include "core/session/qel_ini.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
@@ -61,25 +60,12 @@ protected:
         ModuleWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const auto &[key, value] :
-             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
-                                                      {"zyWstDwh", ""},
-                                                      {"CstDwh", "2"},
-                                                      {"zyCstDwh", ""},
-                                                      {"DispenDwh", "1"},
-                                                      {"ZYTocalculateType", "1"},
-                                                      {"ZYDefaultType", "1"}})
-            setLocal(key, QLatin1String(value));
-        session->initParamMap();
+        doctorWorkstation();
     }
     void TearDown() override
     {
         view.reset();
         ModuleWindowTest::TearDown();
-    }
-    void setLocal(const char *key, const QString &value)
-    {
-        session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), value);
     }
     void open(int page = TfIhpDocView::pgWst)
     {
