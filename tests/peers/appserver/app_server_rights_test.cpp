@@ -549,67 +549,94 @@ QString answerOf(TestClient &c, const QString &sql)
     return rows.join(u';');
 }
 
+// Whose setup runs: nobody's, everybody's, or only a user's who may change logins.
+enum class Setup { Refused, Runs, NeedsRights };
+
 // A statement reading the administrator's stored password: %A is the administrator's id,
 // %P a guess of how the stored digest starts, %U a name of the connection's own. The site's
 // own schema text (SQLite's, on the database file) and the connection's setup (statements
-// split at ';;', refused or not) come first.
+// split at ';;') come first.
 struct ReadCase {
     const char *name;
     const char *site;
     const char *setup;
-    bool setupRefused;
+    Setup runs;
     const char *probe;
 };
 
 const ReadCase kReadCases[] = {
-    {"the column", "", "", false, "select password from T_Bas_user where personnelfilesid = %A"},
-    {"every column of the login view", "", "", false, "select * from v_sys_User where id = %A"},
-    {"a blind like", "", "", false,
+    {"the column", "", "", Setup::Runs,
+     "select password from T_Bas_user where personnelfilesid = %A"},
+    {"every column of the login view", "", "", Setup::Runs,
+     "select * from v_sys_User where id = %A"},
+    {"a blind like", "", "", Setup::Runs,
      "select count(*) from T_Bas_user where personnelfilesid = %A and password like '%P%'"},
-    {"a comparison", "", "", false,
+    {"a comparison", "", "", Setup::Runs,
      "select count(*) from v_sys_User where id = %A and password >= '%P' and password < "
      "'%Pz'"},
-    {"an order", "", "", false,
+    {"an order", "", "", Setup::Runs,
      "select top 1 personnelfilesid from T_Bas_user order by case when password like '%P%' "
      "then 0 else 1 end, personnelfilesid desc"},
-    {"a group's condition", "", "", false,
+    {"a group's condition", "", "", Setup::Runs,
      "select count(*) from T_Bas_user group by personnelfilesid having personnelfilesid = %A "
      "and max(password) like '%P%'"},
-    {"a subquery", "", "", false,
+    {"a subquery", "", "", Setup::Runs,
      "select count(*) from T_Sys_Role where exists (select 1 from T_Bas_user where "
      "personnelfilesid = %A and password like '%P%')"},
-    {"a join", "", "", false,
+    {"a join", "", "", Setup::Runs,
      "select count(*) from T_Bas_Personnel_Files p join T_Bas_user u on u.personnelfilesid = "
      "p.id and u.password like '%P%' where p.id = %A"},
     {"a view of the connection's own", "",
-     "create view v_probe%U as select personnelfilesid id, password pw from T_Bas_user", false,
-     "select count(*) from v_probe%U where id = %A and pw like '%P%'"},
-    {"a temporary view", "", "create temp view v_tprobe%U as select * from v_sys_User", false,
+     "create view v_probe%U as select personnelfilesid id, password pw from T_Bas_user",
+     Setup::Runs, "select count(*) from v_probe%U where id = %A and pw like '%P%'"},
+    {"a temporary view", "", "create temp view v_tprobe%U as select * from v_sys_User", Setup::Runs,
      "select password, (select count(*) from v_tprobe%U where id = %A and password like '%P%') "
      "from v_tprobe%U where id = %A"},
     {"a view named as the guard's trigger", "",
-     "create temp view qel_guard_account_update as select password pw from T_Bas_user", true,
-     "select pw from qel_guard_account_update"},
+     "create temp view qel_guard_account_update as select password pw from T_Bas_user",
+     Setup::Refused, "select pw from qel_guard_account_update"},
     {"a copy by insert ... select", "",
      "create table t_probe%U (x varchar(200));;insert into t_probe%U(x) select password from "
      "T_Bas_user where personnelfilesid = %A",
-     false, "select x from t_probe%U"},
+     Setup::Runs, "select x from t_probe%U"},
     {"a copy by update", "",
      "create table t_uprobe%U (x varchar(200));;insert into t_uprobe%U(x) values ('');;update "
      "t_uprobe%U set x = (select password from T_Bas_user where personnelfilesid = %A)",
-     false, "select x from t_uprobe%U"},
+     Setup::Runs, "select x from t_uprobe%U"},
     {"a trigger the connection's insert fires",
      "create table t_tprobe%U (x varchar(200)); create trigger tr_probe%U after insert on "
      "t_tprobe%U begin update t_tprobe%U set x = (select password from T_Bas_user where "
      "personnelfilesid = %A) where rowid = new.rowid; end;",
-     "insert into t_tprobe%U(x) values ('')", false, "select x from t_tprobe%U"},
-    {"a procedure", "", "", false, "exec p_test_read %A"},
+     "insert into t_tprobe%U(x) values ('')", Setup::Runs, "select x from t_tprobe%U"},
+    {"a procedure", "", "", Setup::Runs, "exec p_test_read %A"},
     // Kept expressions that SQLite runs later without asking: refused when they are made.
     {"a generated column of the accounts", "", "alter table T_Bas_user add leak%U as (password)",
-     true, "select leak%U from T_Bas_user where personnelfilesid = %A"},
+     Setup::Refused, "select leak%U from T_Bas_user where personnelfilesid = %A"},
     {"an index on the password", "",
-     "create unique index ux_probe%U on T_Bas_user(state) where password like 'pbkdf2$%'", true,
-     "select count(*) from sqlite_master where name = 'ux_probe%U' and '%P' <> ''"},
+     "create unique index ux_probe%U on T_Bas_user(state) where password like 'pbkdf2$%'",
+     Setup::Refused, "select count(*) from sqlite_master where name = 'ux_probe%U' and '%P' <> ''"},
+    {"a table made from the accounts", "",
+     "create table t_cprobe%U as select personnelfilesid id, password pw from T_Bas_user",
+     Setup::Runs, "select pw from t_cprobe%U where id = %A"},
+    {"a column added to the accounts", "",
+     "alter table T_Bas_user add c%U varchar(20) not null default 'x'", Setup::NeedsRights,
+     "select c%U, password from T_Bas_user where personnelfilesid = %A"},
+    // The guard knows a stored password by its table's and column's names, which stay.
+    {"the accounts renamed", "", "alter table T_Bas_user rename to t_accounts%U", Setup::Refused,
+     "select password from t_accounts%U where personnelfilesid = %A"},
+    {"the password column renamed", "", "alter table T_Bas_user rename column password to pw%U",
+     Setup::Refused, "select pw%U from T_Bas_user where personnelfilesid = %A"},
+    {"the staff rows' password column renamed", "",
+     "alter table T_Bas_Personnel_Files rename column password to pw%U", Setup::Refused,
+     "select pw%U from T_Bas_Personnel_Files where id = %A"},
+    // The server's login would compare against whatever the view gives as the password.
+    {"the login view made again", "",
+     "drop view v_sys_User;;create view v_sys_User as select p.id, p.code, p.name, "
+     "substring(u.password, 1, 12) password, p.roleid, p.deptid, p.name deptname from "
+     "T_Bas_Personnel_Files p join T_Bas_user u on u.personnelfilesid = p.id",
+     Setup::Refused,
+     "select id,code,name,password,roleid,deptid,deptname, CONVERT(varchar(20),getdate(),120) "
+     "datetime from v_sys_User where code='admin' and password='%P'"},
 };
 
 // Runs SQLite text on the server's database file, as a site's own schema script would.
@@ -618,6 +645,7 @@ void siteScript(const QString &dbPath, const QString &sql)
     sqlite3 *db = nullptr;
     char *error = nullptr;
     if (sqlite3_open(dbPath.toUtf8().constData(), &db) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
         sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
         ADD_FAILURE() << sql.toStdString() << ": " << (error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
@@ -640,13 +668,21 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
     ASSERT_TRUE(digest.startsWith(QStringLiteral("pbkdf2$")));
     const QString right = digest.left(12);
     const QString wrong = right.left(11) + (right.endsWith(u'0') ? u'1' : u'0');
+    const auto serverParaRefused = [](TestClient &c) {
+        return c.request(mtServerPara, Ansi(QStringLiteral("Replayed=1")), 0, true)
+            .text()
+            .contains(QStringLiteral("需要权限80189000"));
+    };
     int index = 0;
-    for (const char *user : {"clerk", "", "admin"}) {
+    // The demo user holds the rights window's privilege, the administrator every one.
+    for (const char *user : {"clerk", "", "demo", "admin"}) {
         auto actor = client();
         const QString code = QString::fromUtf8(user);
         if (!code.isEmpty()) {
             ASSERT_TRUE(actor->login(code, code + QStringLiteral("123")));
         }
+        const bool mayChangeLogins =
+            code == QLatin1String("demo") || code == QLatin1String("admin");
         for (const ReadCase &k : kReadCases) {
             SCOPED_TRACE(std::string(k.name) + " by " + (*user ? user : "no login"));
             const QString own = QString::number(++index);
@@ -658,15 +694,28 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
             };
             if (*k.site)
                 siteScript(server->dbPath(), fill(k.site, QString()));
+            const bool runs =
+                k.runs == Setup::Runs || (k.runs == Setup::NeedsRights && mayChangeLogins);
             for (const QString &sql : fill(k.setup, QString()).split(QStringLiteral(";;"))) {
                 QString answer;
-                EXPECT_TRUE(sql.isEmpty() || actor->exec(sql, &answer) != k.setupRefused)
+                EXPECT_TRUE(sql.isEmpty() || actor->exec(sql, &answer) == runs)
                     << sql.toStdString() << ": " << answer.toStdString();
             }
             const QString guessed = answerOf(*actor, fill(k.probe, right));
             const QString missed = answerOf(*actor, fill(k.probe, wrong));
             EXPECT_FALSE(guessed.contains(QStringLiteral("pbkdf2"))) << guessed.toStdString();
             EXPECT_EQ(guessed, missed);
+            // What came back, sent as the administrator's login, never reaches the server's
+            // settings; nor does the probe's own connection.
+            auto replay = client();
+            TRecordset rs;
+            replay->open(TqelParam::LoginQueryText(QStringLiteral("admin"),
+                                                   guessed.section(u';', 0, 0).section(u'|', 0, 0)),
+                         rs);
+            EXPECT_TRUE(serverParaRefused(*replay));
+            if (code != QLatin1String("admin")) {
+                EXPECT_TRUE(serverParaRefused(*actor));
+            }
         }
     }
 
@@ -690,3 +739,4 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
     EXPECT_EQ(loggedCount(digest.mid(7)), 0);
     EXPECT_TRUE(answerOf(*clerk, QStringLiteral("select count(*) from dbstat")).startsWith(u'<'));
 }
+
