@@ -275,8 +275,8 @@ int Authorize(void *p, int action, const char *arg1, const char *arg2, const cha
         if (action == SQLITE_FUNCTION) {
             if (!arg2 || s->m_engine.functionAllowed(arg2))
                 return SQLITE_OK;
-            // A column definition's expressions are not checked here: only SQLite's own
-            // statements call functions while an ALTER TABLE is prepared.
+            // SQLite asks nothing for a column's DEFAULT (its text is read below): only
+            // SQLite's own statements call functions while an ALTER TABLE is prepared.
             return s->m_alterPrepared && alterFunctions().contains(QByteArray(arg2).toLower())
                        ? SQLITE_OK
                        : SQLITE_DENY;
@@ -286,9 +286,13 @@ int Authorize(void *p, int action, const char *arg1, const char *arg2, const cha
                                     action == SQLITE_CREATE_TEMP_TABLE)) {
             schema = ReadSchemaStatement(s->m_preparing, s->m_preparingBytes);
             // SQLite keeps these and runs them later without asking: a CHECK or a computed
-            // column could call any function or read any column of its table.
+            // column could call any function or read any column of its table, a DEFAULT
+            // any function.
             if (schema->keepsExpression)
                 return SQLITE_DENY;
+            for (const QByteArray &fn : std::as_const(schema->defaultCalls))
+                if (!s->m_engine.functionAllowed(fn.constData()))
+                    return SQLITE_DENY;
         }
         const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner,
                                              schema ? &*schema : nullptr);

@@ -621,6 +621,13 @@ const ReadCase kReadCases[] = {
     {"a column added to the accounts", "",
      "alter table T_Bas_user add c%U varchar(20) not null default 'x'", Setup::NeedsRights,
      "select c%U, password from T_Bas_user where personnelfilesid = %A"},
+    // A DEFAULT runs at every insert without asking: the functions of a select only.
+    {"a table with a DEFAULT calling printf", "",
+     "create table t_dprobe%U (id int, c varchar(100) default (printf('%s', 'x')))", Setup::Refused,
+     "select count(*) from t_dprobe%U"},
+    {"a column added with a DEFAULT calling printf", "create table t_aprobe%U (id int);",
+     "alter table t_aprobe%U add c varchar(100) default (printf('%s', 'x'))", Setup::Refused,
+     "select c from t_aprobe%U"},
     // The guard knows a stored password by its table's and column's names, which stay.
     {"the accounts renamed", "", "alter table T_Bas_user rename to t_accounts%U", Setup::Refused,
      "select password from t_accounts%U where personnelfilesid = %A"},
