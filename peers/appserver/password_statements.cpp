@@ -193,9 +193,9 @@ std::optional<SqlOutcome> AnswerPasswordChange(SqlSession &s, const QString &sql
             if (!matches)
                 return SqlOutcome{}; // no row changed, as a wrong old password changes none
             // Checked and written in one transaction: no other change comes in between.
+            // One substitution: a %1 or %2 in the new password stays as it was sent.
             return s.run(QStringLiteral("update T_Bas_user set password = '%1' where %2 = %3")
-                             .arg(m.captured(1), QLatin1String(key))
-                             .arg(id));
+                             .arg(m.captured(1), QLatin1String(key), QString::number(id)));
         },
         timeoutSec);
 }

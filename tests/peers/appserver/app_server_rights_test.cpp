@@ -4,6 +4,7 @@
 
 #include "core/session/password_digest.h"
 #include "core/session/qel_param.h"
+#include "core/text/text_utils.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
 #include "tests/peers/appserver/server_fixture.h"
@@ -747,3 +748,32 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
     EXPECT_TRUE(answerOf(*clerk, QStringLiteral("select count(*) from dbstat")).startsWith(u'<'));
 }
 
+// The server writes the new password of a recognised change as the client sent it, whatever
+// it holds: a later login with exactly that text finds the account.
+TEST_F(RightsFixture, ThePasswordChangeStoresTheNewPasswordAsSent)
+{
+    auto clerk = client();
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    const QString id = QString::number(userId(*clerk, "clerk"));
+    QString old = PasswordDigest(QStringLiteral("clerk"), QStringLiteral("clerk123"));
+    for (const QString &next : {QStringLiteral("pbkdf2$a%1b"), QStringLiteral("pbkdf2$%3-%2"),
+                                QStringLiteral("pbkdf2$it's %1")}) {
+        SCOPED_TRACE(next.toStdString());
+        QString answer;
+        EXPECT_TRUE(clerk->exec(QStringLiteral("update t_bas_user set password = ") +
+                                    SqlQuoted(next) + QStringLiteral(" where personnelfilesid = ") +
+                                    id + QStringLiteral(" and password = ") + SqlQuoted(old),
+                                &answer));
+        EXPECT_EQ(answer.toStdString(), "执行成功,影响行数:1");
+        EXPECT_EQ(qeltest::storedValue(*server, QStringLiteral("select password from T_Bas_user "
+                                                               "where personnelfilesid = ") +
+                                                    id)
+                      .toStdString(),
+                  next.toStdString());
+        auto fresh = client();
+        TRecordset rs;
+        EXPECT_TRUE(fresh->open(TqelParam::LoginQueryText(QStringLiteral("clerk"), next), rs));
+        EXPECT_EQ(rs.RecordCount(), 1);
+        old = next;
+    }
+}
