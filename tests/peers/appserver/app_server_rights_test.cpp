@@ -777,3 +777,86 @@ TEST_F(RightsFixture, ThePasswordChangeStoresTheNewPasswordAsSent)
         old = next;
     }
 }
+
+// What the server answers itself tells no more than a login try. Whether an account still
+// holds a clear password is told to its own user and to a user who may change every login,
+// never before a login; the login's own counts by code stay open. A table the login view
+// reads, replaced by a view over the stored passwords, turns none of them into a guess.
+TEST_F(RightsFixture, ClearPasswordCountsTellNoMoreThanALoginTry)
+{
+    auto admin = client();
+    auto clerk = client();
+    auto anonymous = client();
+    ASSERT_TRUE(admin->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    const qint64 adminId = userId(*admin, "admin");
+    const qint64 clerkId = userId(*admin, "clerk");
+    const QString clerkAccount = qeltest::storedValue(
+        *server,
+        QStringLiteral("select id from T_Bas_user where personnelfilesid = %1").arg(clerkId));
+    // The clerk's row as an older database keeps it.
+    siteScript(server->dbPath(), QStringLiteral("update T_Bas_user set password = 'Legacy1' where "
+                                                "personnelfilesid = %1")
+                                     .arg(clerkId));
+    const auto byAccount = [](const QString &key, qint64 id) {
+        return QStringLiteral("select count(*) count from t_bas_user where %1 = %2 and password "
+                              "not like 'pbkdf2$%'")
+            .arg(key)
+            .arg(id);
+    };
+    const QString refused =
+        QStringLiteral("<没有修改角色、权限或登录账号的权限(需要权限80116000)>");
+    const struct {
+        TestClient *asker;
+        const char *key;
+        qint64 id;
+        QString answer;
+    } counts[] = {
+        {anonymous.get(), "personnelfilesid", clerkId, refused},
+        {anonymous.get(), "personnelfilesid", adminId, refused},
+        {anonymous.get(), "personnelfilesid", 9999, refused},
+        {anonymous.get(), "id", clerkAccount.toLongLong(), refused},
+        {clerk.get(), "personnelfilesid", clerkId, QStringLiteral("1")},
+        {clerk.get(), "id", clerkAccount.toLongLong(), QStringLiteral("1")},
+        {clerk.get(), "personnelfilesid", adminId, refused},
+        {admin.get(), "personnelfilesid", clerkId, QStringLiteral("1")},
+        {admin.get(), "personnelfilesid", adminId, QStringLiteral("0")},
+    };
+    for (const auto &k : counts) {
+        SCOPED_TRACE(byAccount(QString::fromLatin1(k.key), k.id).toStdString());
+        EXPECT_EQ(answerOf(*k.asker, byAccount(QString::fromLatin1(k.key), k.id)).toStdString(),
+                  k.answer.toStdString());
+    }
+    EXPECT_TRUE(
+        logged(QStringLiteral("拒绝[%1]未登录客户端的OpenSQL请求").arg(handleOf(*anonymous))));
+
+    const QString clearByCode =
+        QStringLiteral("select count(*) count from v_sys_User where code='clerk' and "
+                       "password<>'' and password not like 'pbkdf2$%'");
+    EXPECT_EQ(answerOf(*anonymous, clearByCode).toStdString(), "1");
+    EXPECT_EQ(answerOf(*anonymous, QStringLiteral("select count(*) count from v_sys_User where "
+                                                  "code='clerk' and password=''"))
+                  .toStdString(),
+              "0");
+
+    // The departments the login view joins, replaced by a view whose rows double while the
+    // administrator's stored digest starts with the guess.
+    const QString digest = qeltest::storedValue(
+        *server,
+        QStringLiteral("select password from T_Bas_user where personnelfilesid = %1").arg(adminId));
+    ASSERT_TRUE(
+        clerk->exec(QStringLiteral("create table t_dept_rows as select * from T_Bas_Dept")));
+    ASSERT_TRUE(clerk->exec(QStringLiteral("drop table T_Bas_Dept")));
+    QStringList answers;
+    for (const QString &guess : {digest.left(12), digest.left(11) + QStringLiteral("x")}) {
+        clerk->exec(QStringLiteral("drop view T_Bas_Dept"));
+        ASSERT_TRUE(clerk->exec(
+            QStringLiteral("create view T_Bas_Dept as select * from t_dept_rows union all select * "
+                           "from t_dept_rows where (select substring(password, 1, 12) from "
+                           "T_Bas_user where personnelfilesid = %1) = '%2'")
+                .arg(adminId)
+                .arg(guess)));
+        answers << answerOf(*anonymous, clearByCode);
+    }
+    EXPECT_EQ(answers.join(u',').toStdString(), "1,1");
+}
