@@ -14,6 +14,7 @@
 #include "peers/appserver/app_server.h"
 #include "peers/appserver/recordset_reply.h"
 #include "peers/appserver/sql_engine.h"
+#include "tests/support/source_paths.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -485,6 +487,76 @@ void BM_OneRowInsertGuard(benchmark::State &state)
     guarded.stop();
 }
 BENCHMARK(BM_OneRowInsertGuard)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same round trips on the demo database as ./run.sh makes it: the clerk (a role without
+// the rights window's privilege, so the check also reads its role's privilege rows), the
+// administrator (the check stops at its role) and a connection that never logged in (no check).
+// ratio = with / without, from medians; taken in turns, as on a busy server, and in runs of
+// 200 by one connection.
+// In turns the clerk stays some 10-20% above the connection without a login (admin about
+// half that): not the check's statement (under 1 us in a warm transaction) but its pages. A
+// connection that starts a transaction after another one's commit finds its page cache
+// dropped (WAL), so the check reads the staff row's and the privilege index's pages again
+// from the file; the connection without a login reads none of them. In runs nobody else
+// commits in between and the ratios are about 1.
+void BM_OneRowInsertGuardDemo(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QelAppServerOptions o;
+    o.port = 0;
+    o.dbPath = dir.filePath(QStringLiteral("demo.db"));
+    o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
+    o.logLevel = ServerLogLevel::Error;
+    QelAppServer demo(o);
+    if (!demo.start()) {
+        state.SkipWithError("the demo server did not start");
+        return;
+    }
+    demo.execSql(QStringLiteral("create table t_ins(id integer primary key, v int)"));
+    Client clerk(demo.port()), admin(demo.port()), nobody(demo.port());
+    QByteArray body;
+    for (auto [c, code, password] : {std::tuple{&clerk, "clerk", "clerk123"},
+                                     std::tuple{&admin, "admin", "admin123"}})
+        c->open(TqelParam::LoginQueryText(
+                    QString::fromLatin1(code),
+                    PasswordDigest(QString::fromLatin1(code), QString::fromLatin1(password))),
+                body);
+    const QString insert = QStringLiteral("insert into t_ins(v) values (1)");
+    Client *const runs[] = {&clerk, &admin, &nobody};
+    std::vector<double> turns[3], inRuns[3];
+    const auto timed = [&](int k, std::vector<double> &into) {
+        const auto a = std::chrono::steady_clock::now();
+        if (!runs[k]->exec(insert))
+            state.SkipWithError("an insert failed");
+        into.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a)
+                .count());
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i)
+            for (int k = 0; k < 3; ++k)
+                timed(k, turns[k]);
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 200; ++i)
+                timed(k, inRuns[k]);
+    }
+    double median[2][3];
+    for (int k = 0; k < 3; ++k) {
+        std::sort(turns[k].begin(), turns[k].end());
+        std::sort(inRuns[k].begin(), inRuns[k].end());
+        median[0][k] = percentile(turns[k], 50);
+        median[1][k] = percentile(inRuns[k], 50);
+    }
+    state.counters["clerk_us"] = median[0][0];
+    state.counters["admin_us"] = median[0][1];
+    state.counters["no_user_us"] = median[0][2];
+    state.counters["clerk_ratio"] = median[0][0] / median[0][2];
+    state.counters["admin_ratio"] = median[0][1] / median[0][2];
+    state.counters["clerk_run_ratio"] = median[1][0] / median[1][2];
+    state.counters["admin_run_ratio"] = median[1][1] / median[1][2];
+    demo.stop();
+}
+BENCHMARK(BM_OneRowInsertGuardDemo)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "peers/appserver/password_statements.h"
 
+#include "peers/appserver/request_rights.h"
 #include "peers/appserver/rights_guard.h"
 
 #include <QRegularExpression>
@@ -98,6 +99,38 @@ qint64 storedCount(SqlSession &s, const QByteArray &sql, const QString &text, qi
     return n;
 }
 
+// Whether the connection's user may learn whether an account still holds a clear password:
+// of the own account (the password change asks before it tries the clear road), of any for
+// a user who may change every login. Nobody before the login: the login itself asks only by
+// code, and a list of the accounts worth guessing at tells more than a login try.
+bool mayAskOfAccount(SqlSession &s, const char *key, qint64 id)
+{
+    const qint64 user = s.rightsUser();
+    if (user == 0)
+        return false;
+    const bool byStaff = qstrcmp(key, "personnelfilesid") == 0;
+    if (byStaff && id == user)
+        return true;
+    bool may = false;
+    s.asServer([&](sqlite3 *db) {
+        if (!byStaff) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "select 1 from main.T_Bas_user where id = ?1 and "
+                                   "personnelfilesid = ?2",
+                                   -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_bind_int64(st, 1, id);
+                sqlite3_bind_int64(st, 2, user);
+                may = sqlite3_step(st) == SQLITE_ROW;
+            }
+            sqlite3_finalize(st);
+        }
+        RightsCheck rights;
+        may = may || rights.mayChangeRights(db, user);
+    });
+    return may;
+}
+
 // The answer of a count, one row of one column as the clients' count(*) reads.
 SqlOutcome countAnswer(SqlSession &s, qint64 n, int timeoutSec)
 {
@@ -149,11 +182,17 @@ std::optional<PasswordQueryAnswer> AnswerPasswordQuery(SqlSession &s, const QStr
         return a;
     }
     if (const QRegularExpressionMatch m = clearAccountCount().match(sql); m.hasMatch()) {
-        const QByteArray count = QByteArray("select count(*) from main.T_Bas_user where ") +
-                                 accountKeyColumn(m.captured(1)) +
+        const char *key = accountKeyColumn(m.captured(1));
+        const qint64 id = m.captured(2).toLongLong();
+        if (!mayAskOfAccount(s, key, id)) {
+            s.refuseForRights();
+            a.outcome.ok = false;
+            a.outcome.error = RefusalText(RightOf(GuardedRequest::RightsTables));
+            return a;
+        }
+        const QByteArray count = QByteArray("select count(*) from main.T_Bas_user where ") + key +
                                  " = ?2 and password not like 'pbkdf2$%'";
-        a.outcome = countAnswer(s, storedCount(s, count, QString(), m.captured(2).toLongLong()),
-                                timeoutSec);
+        a.outcome = countAnswer(s, storedCount(s, count, QString(), id), timeoutSec);
         return a;
     }
     return std::nullopt;
@@ -193,9 +232,9 @@ std::optional<SqlOutcome> AnswerPasswordChange(SqlSession &s, const QString &sql
             if (!matches)
                 return SqlOutcome{}; // no row changed, as a wrong old password changes none
             // Checked and written in one transaction: no other change comes in between.
+            // One substitution: a %1 or %2 in the new password stays as it was sent.
             return s.run(QStringLiteral("update T_Bas_user set password = '%1' where %2 = %3")
-                             .arg(m.captured(1), QLatin1String(key))
-                             .arg(id));
+                             .arg(m.captured(1), QLatin1String(key), QString::number(id)));
         },
         timeoutSec);
 }

@@ -7,7 +7,9 @@
 //   - the login query: the account's row when code and password are an account's, its
 //     password column holding the given text, and the user those credentials name;
 //   - the login's count of the code's accounts still holding a clear (or an empty) password;
-//   - the password change's count of its row still holding a clear password;
+//   - the password change's count of its row still holding a clear password, answered to
+//     the row's own user and to a user who may change every login; refused as the rights
+//     guard refuses to anybody else and before a login;
 //   - the password change, and the login's rewrite of a clear password: the new password
 //     is written only where the old one is stored, as the client's own write (the rights
 //     guard decides whose password the connection may change).

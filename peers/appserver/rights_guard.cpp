@@ -152,7 +152,7 @@ bool tableExists(sqlite3 *db, const char *table)
 } // namespace
 
 int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const char *arg2,
-                          const char *inner)
+                          const char *inner, const SchemaStatement *schema)
 {
     if (action == SQLITE_CREATE_INDEX || action == SQLITE_CREATE_TEMP_INDEX)
         s.defining = s.guarded;
@@ -178,24 +178,46 @@ int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const
     case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_DROP_TRIGGER:
     case SQLITE_DROP_TEMP_TRIGGER:
-        if (s.guarded && serverName(arg1))
+        // A trigger reads under its own name, which must not pass for one of the guard's.
+        if (s.guarded && (serverName(arg1) || guardedObjects().contains(lower(arg1))))
             return SQLITE_DENY;
         [[fallthrough]];
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_DROP_INDEX:
     case SQLITE_DROP_TEMP_INDEX:
-    case SQLITE_ALTER_TABLE:
-        arg1 = arg2; // the table
-        [[fallthrough]];
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_VIEW:
-        if (!s.guarded || !guardedObjects().contains(lower(arg1)))
+        if (!s.guarded || !guardedObjects().contains(lower(arg2)))
             return SQLITE_OK;
         if (!s.inWrite)
             return SQLITE_DENY;
         return s.mayChange ? SQLITE_OK : refuse(s);
+    case SQLITE_ALTER_TABLE: {
+        // The secret columns are known by their table's and their own names: a guarded
+        // object only gains columns, and no table takes a guarded object's name.
+        if (!s.guarded)
+            return SQLITE_OK;
+        const bool intoGuarded = schema && schema->alter == SchemaStatement::Alter::RenameTable &&
+                                 guardedObjects().contains(schema->renamedTo);
+        if (!intoGuarded && !guardedObjects().contains(lower(arg2)))
+            return SQLITE_OK;
+        if (!s.inWrite || !schema)
+            return SQLITE_DENY;
+        if (!s.mayChange)
+            return refuse(s);
+        return schema->alter == SchemaStatement::Alter::Add ? SQLITE_OK : SQLITE_DENY;
+    }
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
+        // Neither dropped nor made again under its name: the login and the server's reads
+        // of a password go through these, as their makers left them.
+        if (!s.guarded)
+            return SQLITE_OK;
+        if (guardedObjects().contains(lower(arg1)))
+            return s.inWrite && !s.mayChange ? refuse(s) : SQLITE_DENY;
+        // A view reads under its own name, which must not pass for one of the guard's.
+        return action == SQLITE_CREATE_VIEW && serverName(arg1) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_CREATE_TEMP_VIEW:
         // A view reads under its own name, which must not pass for one of the guard's.
         return s.guarded && serverName(arg1) ? SQLITE_DENY : SQLITE_OK;
@@ -211,7 +233,8 @@ int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const
         // keep the real value in its expression or condition.
         return s.defining ? SQLITE_DENY : SQLITE_IGNORE;
     case SQLITE_CREATE_VTABLE:
-        return s.guarded && rawPages(arg2) ? SQLITE_DENY : SQLITE_OK;
+        return s.guarded && (rawPages(arg2) || guardedObjects().contains(lower(arg1))) ? SQLITE_DENY
+                                                                                       : SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
         // VACUUM INTO attaches a copy of the whole database wherever it names.
@@ -222,6 +245,13 @@ int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const
     default:
         return SQLITE_OK;
     }
+}
+
+int AuthorizeServerRead(const char *table, const char *column, const char *inner)
+{
+    if (!inner || !secretColumn(table, column) || rowTrigger(inner) || lower(inner) == "v_sys_user")
+        return SQLITE_OK;
+    return SQLITE_IGNORE;
 }
 
 bool InstallRightsGuard(sqlite3 *db, RightsStanding &s, QString *error)

@@ -9,6 +9,8 @@
 // and trigger bodies, temporary triggers of the connection for single rows. No statement of
 // a client reads a stored login password: the authorizer makes every such read NULL.
 
+#include "peers/appserver/schema_statement.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -39,11 +41,23 @@ struct RightsStanding {
 };
 
 // The authorizer's answer (SQLITE_OK or SQLITE_DENY) for an action other than a function
-// call, with SQLite's arguments; inner is the trigger or view the action comes from. Sets
+// call, with SQLite's arguments; inner is the trigger or view the action comes from, schema
+// what the text of an ALTER TABLE says (without it a guarded object's is refused). Sets
 // s.refused for a refusal a client is told about; outside a write transaction a guarded
 // write is denied silently (only the read-only test prepares it there).
+// The guarded objects keep their names and make-up on every client connection, the
+// administrator's too: a user who may change them adds columns, no more; none is renamed,
+// dropped or made again, and no table, view or trigger takes one of their names. The
+// authorizer knows a stored password only by its table's and column's names.
 int AuthorizeRightsAction(RightsStanding &s, int action, const char *arg1, const char *arg2,
-                          const char *inner);
+                          const char *inner, const SchemaStatement *schema = nullptr);
+
+// The authorizer's answer for a column read of the server's own statements (SQLITE_OK or
+// SQLITE_IGNORE): they read stored passwords, but only in their own text or through the
+// login view and the guard's triggers. Through a view or trigger a client made (a table the
+// login view reads, replaced by a view reading passwords) the password reads as NULL, so
+// the server's answers built on it tell no client more than a login try.
+int AuthorizeServerRead(const char *table, const char *column, const char *inner);
 
 // Registers the triggers' functions on db (reading s, which must outlive db) and makes the
 // temporary triggers on the guarded tables db has; a table whose trigger cannot be made goes

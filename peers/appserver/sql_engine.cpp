@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QScopeGuard>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -260,37 +259,6 @@ const QSet<QByteArray> &alterFunctions()
     return names;
 }
 
-// Whether the ALTER TABLE at the start of sql adds a column holding an expression (a CHECK,
-// a generated column): SQLite keeps it and runs it later without asking the authorizer, so
-// it could call any function or read any column of its table.
-bool addsKeptExpression(const char *sql, int bytes)
-{
-    QList<QByteArray> words;
-    QByteArray word;
-    const auto endWord = [&] {
-        if (!word.isEmpty())
-            words << word.toLower();
-        word.clear();
-    };
-    for (int i = 0; sql && i < bytes && sql[i] != ';'; ++i) {
-        const char c = sql[i];
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
-            word += c;
-            continue;
-        }
-        endWord();
-        // Texts and quoted names are skipped whole.
-        const char close = c == '\'' ? '\'' : c == '"' ? '"' : c == '[' ? ']' : c == '`' ? '`' : 0;
-        if (close)
-            while (++i < bytes && sql[i] != close) {
-            }
-    }
-    endWord();
-    if (words.size() < 3 || words[0] != "alter" || words[1] != "table" || !words.contains("add"))
-        return false;
-    return words.contains("check") || words.contains("as") || words.contains("generated");
-}
-
 // Set while the server runs its own schema text (execRaw): SQLite's ALTER TABLE calls
 // functions (printf) that client text may not.
 thread_local bool t_serverScript = false;
@@ -300,25 +268,36 @@ thread_local bool t_serverScript = false;
 int Authorize(void *p, int action, const char *arg1, const char *arg2, const char *,
               const char *inner)
 {
-    if (t_serverScript)
-        return SQLITE_OK;
-    auto *s = static_cast<SqlSession *>(p);
     try {
+        if (t_serverScript)
+            return action == SQLITE_READ ? AuthorizeServerRead(arg1, arg2, inner) : SQLITE_OK;
+        auto *s = static_cast<SqlSession *>(p);
         if (action == SQLITE_FUNCTION) {
             if (!arg2 || s->m_engine.functionAllowed(arg2))
                 return SQLITE_OK;
-            // A column definition's expressions are not checked here: only SQLite's own
-            // statements call functions while an ALTER TABLE is prepared.
+            // SQLite asks nothing for a column's DEFAULT (its text is read below): only
+            // SQLite's own statements call functions while an ALTER TABLE is prepared.
             return s->m_alterPrepared && alterFunctions().contains(QByteArray(arg2).toLower())
                        ? SQLITE_OK
                        : SQLITE_DENY;
         }
-        const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner);
-        if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK) {
-            if (s->m_rights.guarded && addsKeptExpression(s->m_preparing, s->m_preparingBytes))
+        std::optional<SchemaStatement> schema;
+        if (s->m_rights.guarded && (action == SQLITE_ALTER_TABLE || action == SQLITE_CREATE_TABLE ||
+                                    action == SQLITE_CREATE_TEMP_TABLE)) {
+            schema = ReadSchemaStatement(s->m_preparing, s->m_preparingBytes);
+            // SQLite keeps these and runs them later without asking: a CHECK or a computed
+            // column could call any function or read any column of its table, a DEFAULT
+            // any function.
+            if (schema->keepsExpression)
                 return SQLITE_DENY;
-            s->m_alterPrepared = true;
+            for (const QByteArray &fn : std::as_const(schema->defaultCalls))
+                if (!s->m_engine.functionAllowed(fn.constData()))
+                    return SQLITE_DENY;
         }
+        const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner,
+                                             schema ? &*schema : nullptr);
+        if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK)
+            s->m_alterPrepared = true;
         return rc;
     } catch (...) {
         return SQLITE_DENY; // nothing may be thrown through SQLite

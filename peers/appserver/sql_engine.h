@@ -127,8 +127,11 @@ public:
     bool guardRights(QString *error);
     // The user logged in on the connection (0: none).
     void setRightsUser(qint64 user) { m_rights.user = user; }
+    qint64 rightsUser() const { return m_rights.user; }
     // True once after a statement was refused for the rights.
     bool takeRightsRefusal() { return std::exchange(m_rights.refused, false); }
+    // The server itself refuses the running request for the rights, as the guard would.
+    void refuseForRights() { m_rights.refused = true; }
 
     // From any thread: stops the running statement and any wait for the writer; every
     // later call fails at once.

@@ -243,6 +243,22 @@ TEST_F(ServerFixture, FunctionsOutsideTheAllowListAreRefused)
         EXPECT_EQ(error, QStringLiteral("not authorized")) << sql;
     }
     EXPECT_TRUE(c->exec(QStringLiteral("alter table t_fn add b varchar(20) default 'as check'")));
+    // A DEFAULT is run at each insert without asking: it may call what a select may.
+    QString error;
+    EXPECT_TRUE(c->exec(QStringLiteral("create table t_fn2(a int, b varchar(20) default "
+                                       "(upper('x')), c varchar(20) default (cast(1 as "
+                                       "varchar(10))), [d e] varchar(20) default 'printf(1)')"),
+                        &error))
+        << error.toStdString();
+    EXPECT_TRUE(c->exec(QStringLiteral("insert into t_fn2(a) values (1)")));
+    TRecordset rs;
+    ASSERT_TRUE(c->open(QStringLiteral("select b + c + [d e] as v from t_fn2"), rs));
+    EXPECT_EQ(rs.Fields(0)->AsString(), QStringLiteral("X1printf(1)"));
+    for (const char *sql : {"create table t_fn3(a int, b varchar(20) default (\"printf\"('x')))",
+                            "alter table t_fn add c varchar(20) default (zeroblob(10))"}) {
+        EXPECT_FALSE(c->exec(QString::fromLatin1(sql), &error)) << sql;
+        EXPECT_EQ(error, QStringLiteral("not authorized")) << sql;
+    }
 }
 
 // SQLite's own statements for these call functions client text may not (printf).

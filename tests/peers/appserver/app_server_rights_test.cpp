@@ -4,6 +4,7 @@
 
 #include "core/session/password_digest.h"
 #include "core/session/qel_param.h"
+#include "core/text/text_utils.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
 #include "tests/peers/appserver/server_fixture.h"
@@ -549,67 +550,101 @@ QString answerOf(TestClient &c, const QString &sql)
     return rows.join(u';');
 }
 
+// Whose setup runs: nobody's, everybody's, or only a user's who may change logins.
+enum class Setup { Refused, Runs, NeedsRights };
+
 // A statement reading the administrator's stored password: %A is the administrator's id,
 // %P a guess of how the stored digest starts, %U a name of the connection's own. The site's
 // own schema text (SQLite's, on the database file) and the connection's setup (statements
-// split at ';;', refused or not) come first.
+// split at ';;') come first.
 struct ReadCase {
     const char *name;
     const char *site;
     const char *setup;
-    bool setupRefused;
+    Setup runs;
     const char *probe;
 };
 
 const ReadCase kReadCases[] = {
-    {"the column", "", "", false, "select password from T_Bas_user where personnelfilesid = %A"},
-    {"every column of the login view", "", "", false, "select * from v_sys_User where id = %A"},
-    {"a blind like", "", "", false,
+    {"the column", "", "", Setup::Runs,
+     "select password from T_Bas_user where personnelfilesid = %A"},
+    {"every column of the login view", "", "", Setup::Runs,
+     "select * from v_sys_User where id = %A"},
+    {"a blind like", "", "", Setup::Runs,
      "select count(*) from T_Bas_user where personnelfilesid = %A and password like '%P%'"},
-    {"a comparison", "", "", false,
+    {"a comparison", "", "", Setup::Runs,
      "select count(*) from v_sys_User where id = %A and password >= '%P' and password < "
      "'%Pz'"},
-    {"an order", "", "", false,
+    {"an order", "", "", Setup::Runs,
      "select top 1 personnelfilesid from T_Bas_user order by case when password like '%P%' "
      "then 0 else 1 end, personnelfilesid desc"},
-    {"a group's condition", "", "", false,
+    {"a group's condition", "", "", Setup::Runs,
      "select count(*) from T_Bas_user group by personnelfilesid having personnelfilesid = %A "
      "and max(password) like '%P%'"},
-    {"a subquery", "", "", false,
+    {"a subquery", "", "", Setup::Runs,
      "select count(*) from T_Sys_Role where exists (select 1 from T_Bas_user where "
      "personnelfilesid = %A and password like '%P%')"},
-    {"a join", "", "", false,
+    {"a join", "", "", Setup::Runs,
      "select count(*) from T_Bas_Personnel_Files p join T_Bas_user u on u.personnelfilesid = "
      "p.id and u.password like '%P%' where p.id = %A"},
     {"a view of the connection's own", "",
-     "create view v_probe%U as select personnelfilesid id, password pw from T_Bas_user", false,
-     "select count(*) from v_probe%U where id = %A and pw like '%P%'"},
-    {"a temporary view", "", "create temp view v_tprobe%U as select * from v_sys_User", false,
+     "create view v_probe%U as select personnelfilesid id, password pw from T_Bas_user",
+     Setup::Runs, "select count(*) from v_probe%U where id = %A and pw like '%P%'"},
+    {"a temporary view", "", "create temp view v_tprobe%U as select * from v_sys_User", Setup::Runs,
      "select password, (select count(*) from v_tprobe%U where id = %A and password like '%P%') "
      "from v_tprobe%U where id = %A"},
     {"a view named as the guard's trigger", "",
-     "create temp view qel_guard_account_update as select password pw from T_Bas_user", true,
-     "select pw from qel_guard_account_update"},
+     "create temp view qel_guard_account_update as select password pw from T_Bas_user",
+     Setup::Refused, "select pw from qel_guard_account_update"},
     {"a copy by insert ... select", "",
      "create table t_probe%U (x varchar(200));;insert into t_probe%U(x) select password from "
      "T_Bas_user where personnelfilesid = %A",
-     false, "select x from t_probe%U"},
+     Setup::Runs, "select x from t_probe%U"},
     {"a copy by update", "",
      "create table t_uprobe%U (x varchar(200));;insert into t_uprobe%U(x) values ('');;update "
      "t_uprobe%U set x = (select password from T_Bas_user where personnelfilesid = %A)",
-     false, "select x from t_uprobe%U"},
+     Setup::Runs, "select x from t_uprobe%U"},
     {"a trigger the connection's insert fires",
      "create table t_tprobe%U (x varchar(200)); create trigger tr_probe%U after insert on "
      "t_tprobe%U begin update t_tprobe%U set x = (select password from T_Bas_user where "
      "personnelfilesid = %A) where rowid = new.rowid; end;",
-     "insert into t_tprobe%U(x) values ('')", false, "select x from t_tprobe%U"},
-    {"a procedure", "", "", false, "exec p_test_read %A"},
+     "insert into t_tprobe%U(x) values ('')", Setup::Runs, "select x from t_tprobe%U"},
+    {"a procedure", "", "", Setup::Runs, "exec p_test_read %A"},
     // Kept expressions that SQLite runs later without asking: refused when they are made.
     {"a generated column of the accounts", "", "alter table T_Bas_user add leak%U as (password)",
-     true, "select leak%U from T_Bas_user where personnelfilesid = %A"},
+     Setup::Refused, "select leak%U from T_Bas_user where personnelfilesid = %A"},
     {"an index on the password", "",
-     "create unique index ux_probe%U on T_Bas_user(state) where password like 'pbkdf2$%'", true,
-     "select count(*) from sqlite_master where name = 'ux_probe%U' and '%P' <> ''"},
+     "create unique index ux_probe%U on T_Bas_user(state) where password like 'pbkdf2$%'",
+     Setup::Refused, "select count(*) from sqlite_master where name = 'ux_probe%U' and '%P' <> ''"},
+    {"a table made from the accounts", "",
+     "create table t_cprobe%U as select personnelfilesid id, password pw from T_Bas_user",
+     Setup::Runs, "select pw from t_cprobe%U where id = %A"},
+    {"a column added to the accounts", "",
+     "alter table T_Bas_user add c%U varchar(20) not null default 'x'", Setup::NeedsRights,
+     "select c%U, password from T_Bas_user where personnelfilesid = %A"},
+    // A DEFAULT runs at every insert without asking: the functions of a select only.
+    {"a table with a DEFAULT calling printf", "",
+     "create table t_dprobe%U (id int, c varchar(100) default (printf('%s', 'x')))", Setup::Refused,
+     "select count(*) from t_dprobe%U"},
+    {"a column added with a DEFAULT calling printf", "create table t_aprobe%U (id int);",
+     "alter table t_aprobe%U add c varchar(100) default (printf('%s', 'x'))", Setup::Refused,
+     "select c from t_aprobe%U"},
+    // The guard knows a stored password by its table's and column's names, which stay.
+    {"the accounts renamed", "", "alter table T_Bas_user rename to t_accounts%U", Setup::Refused,
+     "select password from t_accounts%U where personnelfilesid = %A"},
+    {"the password column renamed", "", "alter table T_Bas_user rename column password to pw%U",
+     Setup::Refused, "select pw%U from T_Bas_user where personnelfilesid = %A"},
+    {"the staff rows' password column renamed", "",
+     "alter table T_Bas_Personnel_Files rename column password to pw%U", Setup::Refused,
+     "select pw%U from T_Bas_Personnel_Files where id = %A"},
+    // The server's login would compare against whatever the view gives as the password.
+    {"the login view made again", "",
+     "drop view v_sys_User;;create view v_sys_User as select p.id, p.code, p.name, "
+     "substring(u.password, 1, 12) password, p.roleid, p.deptid, p.name deptname from "
+     "T_Bas_Personnel_Files p join T_Bas_user u on u.personnelfilesid = p.id",
+     Setup::Refused,
+     "select id,code,name,password,roleid,deptid,deptname, CONVERT(varchar(20),getdate(),120) "
+     "datetime from v_sys_User where code='admin' and password='%P'"},
 };
 
 // Runs SQLite text on the server's database file, as a site's own schema script would.
@@ -618,6 +653,7 @@ void siteScript(const QString &dbPath, const QString &sql)
     sqlite3 *db = nullptr;
     char *error = nullptr;
     if (sqlite3_open(dbPath.toUtf8().constData(), &db) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
         sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
         ADD_FAILURE() << sql.toStdString() << ": " << (error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
@@ -640,13 +676,21 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
     ASSERT_TRUE(digest.startsWith(QStringLiteral("pbkdf2$")));
     const QString right = digest.left(12);
     const QString wrong = right.left(11) + (right.endsWith(u'0') ? u'1' : u'0');
+    const auto serverParaRefused = [](TestClient &c) {
+        return c.request(mtServerPara, Ansi(QStringLiteral("Replayed=1")), 0, true)
+            .text()
+            .contains(QStringLiteral("需要权限80189000"));
+    };
     int index = 0;
-    for (const char *user : {"clerk", "", "admin"}) {
+    // The demo user holds the rights window's privilege, the administrator every one.
+    for (const char *user : {"clerk", "", "demo", "admin"}) {
         auto actor = client();
         const QString code = QString::fromUtf8(user);
         if (!code.isEmpty()) {
             ASSERT_TRUE(actor->login(code, code + QStringLiteral("123")));
         }
+        const bool mayChangeLogins =
+            code == QLatin1String("demo") || code == QLatin1String("admin");
         for (const ReadCase &k : kReadCases) {
             SCOPED_TRACE(std::string(k.name) + " by " + (*user ? user : "no login"));
             const QString own = QString::number(++index);
@@ -658,15 +702,28 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
             };
             if (*k.site)
                 siteScript(server->dbPath(), fill(k.site, QString()));
+            const bool runs =
+                k.runs == Setup::Runs || (k.runs == Setup::NeedsRights && mayChangeLogins);
             for (const QString &sql : fill(k.setup, QString()).split(QStringLiteral(";;"))) {
                 QString answer;
-                EXPECT_TRUE(sql.isEmpty() || actor->exec(sql, &answer) != k.setupRefused)
+                EXPECT_TRUE(sql.isEmpty() || actor->exec(sql, &answer) == runs)
                     << sql.toStdString() << ": " << answer.toStdString();
             }
             const QString guessed = answerOf(*actor, fill(k.probe, right));
             const QString missed = answerOf(*actor, fill(k.probe, wrong));
             EXPECT_FALSE(guessed.contains(QStringLiteral("pbkdf2"))) << guessed.toStdString();
             EXPECT_EQ(guessed, missed);
+            // What came back, sent as the administrator's login, never reaches the server's
+            // settings; nor does the probe's own connection.
+            auto replay = client();
+            TRecordset rs;
+            replay->open(TqelParam::LoginQueryText(QStringLiteral("admin"),
+                                                   guessed.section(u';', 0, 0).section(u'|', 0, 0)),
+                         rs);
+            EXPECT_TRUE(serverParaRefused(*replay));
+            if (code != QLatin1String("admin")) {
+                EXPECT_TRUE(serverParaRefused(*actor));
+            }
         }
     }
 
@@ -689,4 +746,117 @@ TEST_F(RightsFixture, NoConnectionReadsAStoredPassword)
     // Nor does a line of the server's log carry the digest, nor the database's pages.
     EXPECT_EQ(loggedCount(digest.mid(7)), 0);
     EXPECT_TRUE(answerOf(*clerk, QStringLiteral("select count(*) from dbstat")).startsWith(u'<'));
+}
+
+// The server writes the new password of a recognised change as the client sent it, whatever
+// it holds: a later login with exactly that text finds the account.
+TEST_F(RightsFixture, ThePasswordChangeStoresTheNewPasswordAsSent)
+{
+    auto clerk = client();
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    const QString id = QString::number(userId(*clerk, "clerk"));
+    QString old = PasswordDigest(QStringLiteral("clerk"), QStringLiteral("clerk123"));
+    for (const QString &next : {QStringLiteral("pbkdf2$a%1b"), QStringLiteral("pbkdf2$%3-%2"),
+                                QStringLiteral("pbkdf2$it's %1")}) {
+        SCOPED_TRACE(next.toStdString());
+        QString answer;
+        EXPECT_TRUE(clerk->exec(QStringLiteral("update t_bas_user set password = ") +
+                                    SqlQuoted(next) + QStringLiteral(" where personnelfilesid = ") +
+                                    id + QStringLiteral(" and password = ") + SqlQuoted(old),
+                                &answer));
+        EXPECT_EQ(answer.toStdString(), "执行成功,影响行数:1");
+        EXPECT_EQ(qeltest::storedValue(*server, QStringLiteral("select password from T_Bas_user "
+                                                               "where personnelfilesid = ") +
+                                                    id)
+                      .toStdString(),
+                  next.toStdString());
+        auto fresh = client();
+        TRecordset rs;
+        EXPECT_TRUE(fresh->open(TqelParam::LoginQueryText(QStringLiteral("clerk"), next), rs));
+        EXPECT_EQ(rs.RecordCount(), 1);
+        old = next;
+    }
+}
+
+// What the server answers itself tells no more than a login try. Whether an account still
+// holds a clear password is told to its own user and to a user who may change every login,
+// never before a login; the login's own counts by code stay open. A table the login view
+// reads, replaced by a view over the stored passwords, turns none of them into a guess.
+TEST_F(RightsFixture, ClearPasswordCountsTellNoMoreThanALoginTry)
+{
+    auto admin = client();
+    auto clerk = client();
+    auto anonymous = client();
+    ASSERT_TRUE(admin->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    const qint64 adminId = userId(*admin, "admin");
+    const qint64 clerkId = userId(*admin, "clerk");
+    const QString clerkAccount = qeltest::storedValue(
+        *server,
+        QStringLiteral("select id from T_Bas_user where personnelfilesid = %1").arg(clerkId));
+    // The clerk's row as an older database keeps it.
+    siteScript(server->dbPath(), QStringLiteral("update T_Bas_user set password = 'Legacy1' where "
+                                                "personnelfilesid = %1")
+                                     .arg(clerkId));
+    const auto byAccount = [](const QString &key, qint64 id) {
+        return QStringLiteral("select count(*) count from t_bas_user where %1 = %2 and password "
+                              "not like 'pbkdf2$%'")
+            .arg(key)
+            .arg(id);
+    };
+    const QString refused =
+        QStringLiteral("<没有修改角色、权限或登录账号的权限(需要权限80116000)>");
+    const struct {
+        TestClient *asker;
+        const char *key;
+        qint64 id;
+        QString answer;
+    } counts[] = {
+        {anonymous.get(), "personnelfilesid", clerkId, refused},
+        {anonymous.get(), "personnelfilesid", adminId, refused},
+        {anonymous.get(), "personnelfilesid", 9999, refused},
+        {anonymous.get(), "id", clerkAccount.toLongLong(), refused},
+        {clerk.get(), "personnelfilesid", clerkId, QStringLiteral("1")},
+        {clerk.get(), "id", clerkAccount.toLongLong(), QStringLiteral("1")},
+        {clerk.get(), "personnelfilesid", adminId, refused},
+        {admin.get(), "personnelfilesid", clerkId, QStringLiteral("1")},
+        {admin.get(), "personnelfilesid", adminId, QStringLiteral("0")},
+    };
+    for (const auto &k : counts) {
+        SCOPED_TRACE(byAccount(QString::fromLatin1(k.key), k.id).toStdString());
+        EXPECT_EQ(answerOf(*k.asker, byAccount(QString::fromLatin1(k.key), k.id)).toStdString(),
+                  k.answer.toStdString());
+    }
+    EXPECT_TRUE(
+        logged(QStringLiteral("拒绝[%1]未登录客户端的OpenSQL请求").arg(handleOf(*anonymous))));
+
+    const QString clearByCode =
+        QStringLiteral("select count(*) count from v_sys_User where code='clerk' and "
+                       "password<>'' and password not like 'pbkdf2$%'");
+    EXPECT_EQ(answerOf(*anonymous, clearByCode).toStdString(), "1");
+    EXPECT_EQ(answerOf(*anonymous, QStringLiteral("select count(*) count from v_sys_User where "
+                                                  "code='clerk' and password=''"))
+                  .toStdString(),
+              "0");
+
+    // The departments the login view joins, replaced by a view whose rows double while the
+    // administrator's stored digest starts with the guess.
+    const QString digest = qeltest::storedValue(
+        *server,
+        QStringLiteral("select password from T_Bas_user where personnelfilesid = %1").arg(adminId));
+    ASSERT_TRUE(
+        clerk->exec(QStringLiteral("create table t_dept_rows as select * from T_Bas_Dept")));
+    ASSERT_TRUE(clerk->exec(QStringLiteral("drop table T_Bas_Dept")));
+    QStringList answers;
+    for (const QString &guess : {digest.left(12), digest.left(11) + QStringLiteral("x")}) {
+        clerk->exec(QStringLiteral("drop view T_Bas_Dept"));
+        ASSERT_TRUE(clerk->exec(
+            QStringLiteral("create view T_Bas_Dept as select * from t_dept_rows union all select * "
+                           "from t_dept_rows where (select substring(password, 1, 12) from "
+                           "T_Bas_user where personnelfilesid = %1) = '%2'")
+                .arg(adminId)
+                .arg(guess)));
+        answers << answerOf(*anonymous, clearByCode);
+    }
+    EXPECT_EQ(answers.join(u',').toStdString(), "1,1");
 }
