@@ -703,6 +703,57 @@ TEST_F(ScanPayUnsettledTest, AWorkstationCutOffFromTheServerPaysNothingBack)
     }
 }
 
+// The payment dialog closes paid and the workstation loses the server before the deposit is
+// written: nothing goes back without its record, and the payment waits on the page, paid,
+// until a workstation that reaches the server takes it as the deposit.
+TEST_F(ScanPayUnsettledTest, ADepositLostWithTheServerKeepsItsPaymentForAnotherWorkstation)
+{
+    clean();
+    const int ordersBefore = orders();
+    qeltest::TcpRelay relay(server->port());
+    const std::unique_ptr<TkivTCPClient> first = throughRelay(relay);
+    ASSERT_NE(first, nullptr);
+    QString paid, said;
+    {
+        TfDepositVeiw firstList;
+        show(&firstList);
+        const bool saved = deposit(
+            "101", QStringLiteral("77"), false,
+            [&](TfThirdPartyPay *p) {
+                paying("9900")(p);
+                paid = p->out_trade_no;
+                EXPECT_TRUE(p->m_isOK) << hintText().toStdString();
+                relay.cut();
+            },
+            &firstList);
+        said = hintText();
+        EXPECT_FALSE(saved);
+    }
+    para->ATCPClient = client.get();
+    sessionErrors.clear();
+    EXPECT_EQ(relay.accepted(), 1) << "no reconnection reached the server";
+    ASSERT_TRUE(order(true, paid));
+    EXPECT_EQ(order(true, paid)->refunded(), 0) << said.toStdString();
+    EXPECT_EQ(payments(), QString());
+    EXPECT_EQ(record(paid, "status"), QStringLiteral("1"));
+    EXPECT_EQ(unsettled(), 1) << "on the page";
+    EXPECT_TRUE(moneyAgrees());
+    EXPECT_TRUE(balanced());
+
+    bool secondSaved = false;
+    atSecondWorkstation([&](TfDepositVeiw *second) {
+        secondSaved = deposit("101", QStringLiteral("77"), false, {}, second);
+    });
+    sessionErrors.clear();
+    EXPECT_TRUE(secondSaved) << hintText().toStdString();
+    EXPECT_EQ(payments(), QStringLiteral("101:0:77.00"));
+    EXPECT_EQ(orders(), ordersBefore + 1) << "the payer was charged once";
+    EXPECT_TRUE(namesItsDeposit(paid));
+    EXPECT_EQ(unsettled(), 0);
+    EXPECT_TRUE(moneyAgrees());
+    EXPECT_TRUE(balanced());
+}
+
 // An order paid back to the payer at the service, off the records, is recorded as paid back
 // and never offered as a deposit: a WeChat order in REFUND (the refund query tells how much),
 // an Alipay trade closed by its refund, and a payment recorded paid that the service has paid
