@@ -592,7 +592,7 @@ void TfDeposit::act_SaveExecute()
                        earlier.id +
                        QStringLiteral(" and status = 1 and refundno = '' and refundmoney = 0 "
                                       "and relationid = ") +
-                       QString::number(earlier.relationId) + kScanPayNoDepositRow);
+                       QString::number(earlier.relationId) + kScanPayNoBusinessRow);
         m_sqlList->Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
                        SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
         if (!TransSQL(*m_sqlList))
@@ -609,14 +609,7 @@ void TfDeposit::act_SaveExecute()
             return;
         // The payment is still this deposit's: adopted or paid back elsewhere meanwhile (its
         // hold lost with the connection), the deposit is not written.
-        m_sqlList->Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set relationid = "
-                                      "relationid where ID = ") +
-                       QString::number(pay->m_sTPRID.toLongLong()) +
-                       QStringLiteral(" and status = 1 and refundno = '' and refundmoney = 0 "
-                                      "and relationid = ") +
-                       QString::number(scanRowId.toLongLong()));
-        m_sqlList->Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
-                       SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
+        AddScanPayStillOwn(*m_sqlList, pay->m_sTPRID, scanRowId.toLongLong());
         if (!TransSQL(*m_sqlList)) {
             // The deposit was not written: the money goes back to the payer.
             if (pay->Refund())

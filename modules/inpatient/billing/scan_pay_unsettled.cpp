@@ -21,8 +21,8 @@ TfScanPayUnsettled::TfScanPayUnsettled(QWidget *parent) : TQelIhpFrom(parent, kP
     resize(900, 420);
     auto *layout = new QVBoxLayout(this);
     auto *note = new QLabel(
-        QStringLiteral("以下扫码支付的结果未确认或押金未入账，核对后按支付服务的结果记录；"
-                       "三分钟内的支付可能仍在收款中，请稍后核对。"),
+        QStringLiteral("以下扫码支付的结果未确认，或已收款而押金、会员卡未入账，核对后按支付服务"
+                       "的结果记录；三分钟内的支付可能仍在收款中，请稍后核对。"),
         this);
     note->setWordWrap(true);
     layout->addWidget(note);
@@ -85,16 +85,22 @@ bool TfScanPayUnsettled::SettleCurrent()
         return false;
     }
     if (SG->GetValue(QStringLiteral("young"), QString(), row).trimmed() == QLatin1String("1")) {
-        ShowHintMessage(QStringLiteral("该笔支付可能仍在收款中，请三分钟后再核对"), true);
+        // A reverse was asked for the order: its outcome, not the payment's, is awaited.
+        ScanPayRecord r;
+        ShowHintMessage(LoadScanPayRecord(this, id, r) && r.status == kScanPayReverseAsked
+                            ? kScanPayReverseYoung
+                            : QStringLiteral("该笔支付可能仍在收款中，请三分钟后再核对"),
+                        true);
         return false;
     }
-    // The row itself says whether the money came without its deposit: then the cashier is
-    // asked, also when the follow-up just found the order paid.
-    const AskUnwritten ask = [](const ScanPayRecord &) {
+    // The row itself says whether the money came without its business row: then the cashier
+    // is asked, also when the follow-up just found the order paid.
+    const AskUnwritten ask = [](const ScanPayRecord &r) {
         TAppPara *para = GetAppPara();
-        return para && para->qelMessageBox(
-                           QStringLiteral("该笔支付已收款但押金未入账，是否原路退回给付款人？"),
-                           MB_YESNO | MB_ICONQUESTION) == IDYES
+        return para && para->qelMessageBox(QStringLiteral("该笔支付已收款但") +
+                                               ScanPayBusinessWord(r.module) +
+                                               QStringLiteral("未入账，是否原路退回给付款人？"),
+                                           MB_YESNO | MB_ICONQUESTION) == IDYES
                    ? UnwrittenChoice::Refund
                    : UnwrittenChoice::Keep;
     };

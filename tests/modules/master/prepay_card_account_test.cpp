@@ -1,8 +1,10 @@
 // The member prepayment dialog on the stand-in server and the payment peer, typed into as
 // a cashier does: the form message, the checks, both card-class paths with their card
 // rows, the new-card gift, the member-card guard refusing void cards and overdrawing
-// refunds, WeChat Pay taken before the rows and refunded when they cannot be written, the
-// SMS and the receipt. The money invariant is checked after every write.
+// refunds, WeChat Pay taken before the rows and refunded when they cannot be written (also
+// when the workstation loses the server: then listed on the settling page and paid back once,
+// from there or before the next prepayment), the SMS and the receipt. The money invariant is
+// checked after every write.
 //
 // Seed (ids of this suite): 1080001 with visit card 1080001 (cash 100, gift 20), 1080002
 // without a card, 1080003 with class-1 card 1080003 (cash 100, gift 50), 1080004 with
@@ -15,6 +17,8 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/text/text_utils.h"
+#include "modules/inpatient/billing/deposit_view.h"
+#include "modules/inpatient/billing/scan_pay_unsettled.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/prepay/card_account.h"
@@ -25,6 +29,7 @@
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/money_invariant.h"
+#include "tests/support/tcp_relay.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -56,6 +61,18 @@ protected:
         if (HasFatalFailure())
             return;
         clean();
+        seed();
+        TIniFile ini(session->qelIni()->IniFileName());
+        ini.WriteString(QStringLiteral("LocalParam"), QStringLiteral("PreMoneyPrint"),
+                        QStringLiteral("0"));
+    }
+    void TearDown() override
+    {
+        clean();
+        ScanPayTest::TearDown();
+    }
+    void seed()
+    {
         for (const char *sql : {
                  "insert into t_cli_patient(id, code, name, sex, cardno, typeid, cliamt, disamt, "
                  "score, cellphoneno) values "
@@ -80,14 +97,6 @@ protected:
                  "(1089004, '1080004', 3, '1089904', 0, '1', 50, '', getdate(), '1080004')",
              })
             exec(QString::fromUtf8(sql));
-        TIniFile ini(session->qelIni()->IniFileName());
-        ini.WriteString(QStringLiteral("LocalParam"), QStringLiteral("PreMoneyPrint"),
-                        QStringLiteral("0"));
-    }
-    void TearDown() override
-    {
-        clean();
-        ScanPayTest::TearDown();
     }
     void clean()
     {
@@ -577,6 +586,255 @@ TEST_F(PrepayDialog, ScanCodePrepaymentIsTakenBeforeTheRows)
         EXPECT_TRUE(invariant());
         sessionErrors.clear();
     }
+}
+
+// Two cashiers' workstations on one patient's scan-code prepayments: the first loses the
+// server (or her hold on the payment) while the payer pays, as the payment goes out (the
+// order stays unknown to her) or once it is paid, before the card rows; the second (the
+// fixture's own connection) then takes a prepayment for the same patient or settles the page.
+// After every step what the payer was charged at the service, less what went back, is what
+// the card was credited plus what the page still lists; the money is paid back once, and a
+// second prepayment never charges the payer for nothing.
+class PrepayAcrossWorkstations : public PrepayDialog
+{
+protected:
+    void TearDown() override
+    {
+        para->ATCPClient = client.get();
+        PrepayDialog::TearDown();
+    }
+    // The first cashier's workstation, reached through relay when given: a connection of its
+    // own with the caches a login loads; the session's windows talk through it from here on.
+    std::unique_ptr<TkivTCPClient> firstWorkstation(const qeltest::TcpRelay *relay = nullptr)
+    {
+        std::unique_ptr<TkivTCPClient> c;
+        if (relay) {
+            c = std::make_unique<TkivTCPClient>();
+            c->SetHostPort(QStringLiteral("127.0.0.1"), relay->port());
+            if (!c->SyncConnected(5000))
+                return nullptr;
+        } else if (!(c = qeltest::connectClient(*server))) {
+            return nullptr;
+        }
+        para->ATCPClient = c.get();
+        EXPECT_TRUE(dm->LoadSQLCache(QStringLiteral("DataDict"), QString()));
+        EXPECT_TRUE(dm->LoadSQLCache(QStringLiteral("CodeDetail"), QString()));
+        return c;
+    }
+    // A WeChat prepayment of amount onto patient 1080001's visit card from the dialog as the
+    // patient list opens it; a payment dialog that opens is handed to pay (and cancelled when
+    // still open after). Whether it was saved; said: the last hint.
+    bool prepay(const QString &amount, const std::function<void(TfThirdPartyPay *)> &pay)
+    {
+        auto d = open(1, "1080001");
+        method(d.get(), QStringLiteral("微信支付"));
+        WhenShown<TfThirdPartyPay> payment([&](TfThirdPartyPay *p) { handlePayment(p, pay); });
+        const bool saved = save(d.get(), amount);
+        said = hintText();
+        return saved;
+    }
+    static void payWith(TfThirdPartyPay *p, const char *code)
+    {
+        p->leBarCode->setText(QString::fromLatin1(code));
+        QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+    }
+    // The page opened from the deposit list, the order's row settled as the cashier does once
+    // it is three minutes old; false when the row is not on the page.
+    bool settleOnPage(const QString &outTradeNo)
+    {
+        exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = dateadd(minute, "
+                            "-10, getdate()) where outtradeno = '") +
+             outTradeNo + QLatin1Char('\''));
+        bool listed = false;
+        TfDepositVeiw list;
+        show(&list);
+        WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
+            activate(p);
+            const int row = p->SG->FindRow(QStringLiteral("outtradeno"), outTradeNo);
+            listed = row > 0;
+            if (listed) {
+                problem = p->SG->GetValue(QStringLiteral("problem"), QString(), row);
+                clickRow(p->SG, row);
+                QTest::mouseClick(p->btnSettle, Qt::LeftButton);
+                said = hintText();
+            }
+            p->close();
+        });
+        list.act_ScanPaySettle->trigger();
+        EXPECT_EQ(page.shown, 1);
+        return listed;
+    }
+    // Fen charged at the service for the orders on record and fen it paid back; the card's
+    // cash credited since the seed; what the page lists of the patient's money.
+    struct Money {
+        qint64 charged = 0, refunded = 0, credited = 0, listed = 0;
+        bool operator==(const Money &) const = default;
+    };
+    Money money()
+    {
+        Money m;
+        TADOQuery q;
+        EXPECT_TRUE(client->TCPOpenSQL(
+            QStringLiteral("select outtradeno from T_Bas_ThirdPartyPay_Record"), &q, QString(),
+            false));
+        for (q.First(); q.Active() && !q.Eof(); q.Next())
+            if (const auto o = order(true, q.Fields(0)->AsString())) {
+                m.charged += o->charges * o->amount;
+                m.refunded += o->refunded();
+            }
+        const auto fen = [this](const QString &sql) {
+            Currency c;
+            Currency::tryParse(scalar(sql), c);
+            return c.raw() / 100;
+        };
+        m.credited = fen(QStringLiteral("select cashmt - 100 from T_Bas_Card where cardno = "
+                                        "'1080001'"));
+        m.listed = fen(QStringLiteral("select sum(paymoney - refundmoney) from "
+                                      "v_Bas_ThirdPartyPay_Unsettled where patientid = 1080001"));
+        return m;
+    }
+    ::testing::AssertionResult moneyHolds(const Money &expected)
+    {
+        const Money m = money();
+        if (m.charged - m.refunded != m.credited + m.listed || !(m == expected))
+            return ::testing::AssertionFailure()
+                   << "charged " << m.charged << ", refunded " << m.refunded << ", credited "
+                   << m.credited << ", listed " << m.listed << " (expected " << expected.charged
+                   << ", " << expected.refunded << ", " << expected.credited << ", "
+                   << expected.listed << ")";
+        return invariant();
+    }
+
+    QString said, problem;
+};
+
+TEST_F(PrepayAcrossWorkstations, APaymentTakenWithoutItsCardRowsIsListedAndPaidBackOnce)
+{
+    enum Cut { AsThePaymentGoesOut, BeforeTheCardRows };
+    enum Then { SecondPrepayPaysItBack, SecondPrepayRefused, ThePage };
+    const struct {
+        const char *name;
+        Cut cut;
+        Then then;
+    } cases[] = {
+        {"cut as the payment goes out, another prepayment", AsThePaymentGoesOut,
+         SecondPrepayPaysItBack},
+        {"cut as the payment goes out, the page", AsThePaymentGoesOut, ThePage},
+        {"cut before the card rows, another prepayment", BeforeTheCardRows, SecondPrepayPaysItBack},
+        {"cut before the card rows, the pay-back declined", BeforeTheCardRows, SecondPrepayRefused},
+        {"cut before the card rows, the page", BeforeTheCardRows, ThePage},
+    };
+    const auto allow = qel::pay::httpHooks().allowUrl;
+    const auto pays = [](TfThirdPartyPay *p) { payWith(p, "9900"); };
+    const QString question = QStringLiteral("该病人的一笔微信支付40.00元扫码支付已收款但会员卡未入账，"
+                                            "是否原路退回给付款人？");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clean();
+        seed();
+        qeltest::TcpRelay relay(server->port());
+        std::unique_ptr<TkivTCPClient> first = firstWorkstation(&relay);
+        ASSERT_NE(first, nullptr);
+        bool cutAtPayment = c.cut == AsThePaymentGoesOut;
+        qel::pay::httpHooks().allowUrl = [&](const QUrl &u, QString &reason) {
+            if (cutAtPayment && u.path().endsWith(QLatin1String("/pay/micropay"))) {
+                cutAtPayment = false;
+                relay.cut();
+            }
+            return allow(u, reason);
+        };
+        QString lost;
+        bool firstPaid = false;
+        EXPECT_FALSE(prepay(QStringLiteral("40"), [&](TfThirdPartyPay *p) {
+            payWith(p, "9900");
+            lost = p->out_trade_no;
+            firstPaid = p->m_isOK;
+            if (c.cut == BeforeTheCardRows)
+                relay.cut();
+        }));
+        EXPECT_EQ(firstPaid, c.cut == BeforeTheCardRows);
+        para->ATCPClient = client.get();
+        first.reset();
+        sessionErrors.clear();
+        EXPECT_EQ(relay.accepted(), 1) << "no reconnection reached the server";
+        ASSERT_TRUE(order(true, lost));
+        // The payer was charged; nothing went back without its record, which is listed.
+        EXPECT_TRUE(moneyHolds({4000, 0, 0, 4000}));
+
+        boxes.clear();
+        paymentDialogs = 0;
+        switch (c.then) {
+        case SecondPrepayPaysItBack:
+            EXPECT_TRUE(prepay(QStringLiteral("40"), pays))
+                << said.toStdString();
+            EXPECT_EQ(boxes, QStringList{question});
+            EXPECT_EQ(paymentDialogs, 1);
+            break;
+        case SecondPrepayRefused:
+            onBox = [](const QString &) { return 7; }; // IDNO
+            EXPECT_FALSE(prepay(QStringLiteral("40"), {}));
+            onBox = nullptr;
+            EXPECT_EQ(boxes, QStringList{question});
+            EXPECT_EQ(paymentDialogs, 0) << "no second order beside the first";
+            EXPECT_TRUE(said.contains(QStringLiteral("已收款但未入账会员卡"))) << said.toStdString();
+            EXPECT_TRUE(moneyHolds({4000, 0, 0, 4000}));
+            [[fallthrough]];
+        case ThePage:
+            boxes.clear();
+            ASSERT_TRUE(settleOnPage(lost));
+            EXPECT_EQ(problem, c.cut == AsThePaymentGoesOut && c.then == ThePage
+                                   ? QStringLiteral("支付结果未知")
+                                   : QStringLiteral("已收款，会员卡未入账"));
+            EXPECT_EQ(boxes, QStringList{QStringLiteral("该笔支付已收款但会员卡未入账，是否原路退回给付款人？")});
+            EXPECT_TRUE(said.endsWith(QStringLiteral("该笔支付未入账会员卡，已原路退回")))
+                << said.toStdString();
+            EXPECT_TRUE(moneyHolds({4000, 4000, 0, 0}));
+            EXPECT_FALSE(settleOnPage(lost)) << "paid back, it leaves the page";
+            // The next prepayment takes a new order and credits it.
+            boxes.clear();
+            EXPECT_TRUE(prepay(QStringLiteral("40"), pays))
+                << said.toStdString();
+            EXPECT_EQ(boxes, QStringList());
+            break;
+        }
+        EXPECT_EQ(said, QStringLiteral("预存成功"));
+        EXPECT_TRUE(moneyHolds({8000, 4000, 4000, 0}));
+        EXPECT_EQ(order(true, lost)->refunds.size(), 1) << "paid back once";
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record")),
+                  QStringLiteral("2"));
+        qel::pay::httpHooks().allowUrl = allow;
+    }
+}
+
+// The first cashier's payment is paid, and her hold on it is lost (cleared in 数据锁管理)
+// before her card rows are written: the second cashier's prepayment pays it back to the
+// payer, and the first one's rows then credit nothing.
+TEST_F(PrepayAcrossWorkstations, APaymentPaidBackElsewhereIsNeverCredited)
+{
+    std::unique_ptr<TkivTCPClient> first = firstWorkstation();
+    ASSERT_NE(first, nullptr);
+    QString lost, secondSaid;
+    bool secondSaved = false;
+    const bool saved = prepay(QStringLiteral("40"), [&](TfThirdPartyPay *p) {
+        payWith(p, "9900");
+        ASSERT_TRUE(p->m_isOK) << hintText().toStdString();
+        lost = p->out_trade_no;
+        QString key = qel::inpatient::ScanPayHolds::KeyOf(p->m_sTPRID);
+        ASSERT_TRUE(client->SendSyncString(50, key, 1, 0)) << key.toStdString();
+        para->ATCPClient = client.get();
+        secondSaved =
+            prepay(QStringLiteral("40"), [](TfThirdPartyPay *second) { payWith(second, "9900"); });
+        secondSaid = said;
+        para->ATCPClient = first.get();
+    });
+    para->ATCPClient = client.get();
+    sessionErrors.clear();
+    EXPECT_TRUE(secondSaved) << secondSaid.toStdString();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(said, QStringLiteral("支付记录已退款或已被修改"));
+    ASSERT_TRUE(order(true, lost));
+    EXPECT_EQ(order(true, lost)->refunds.size(), 1);
+    EXPECT_TRUE(moneyHolds({8000, 4000, 4000, 0}));
 }
 
 TEST_F(PrepayDialog, SmsAndReceipt)

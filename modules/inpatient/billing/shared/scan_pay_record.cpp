@@ -261,20 +261,56 @@ bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &r)
     r.patientId = qel::sql::FieldText(q, "patientid").toLongLong();
     r.relationId = qel::sql::FieldText(q, "relationid").toLongLong();
     r.refundRelationId = qel::sql::FieldText(q, "refundrelationid").toLongLong();
-    r.depositWritten = qel::sql::FieldText(q, "written") == QLatin1String("1");
+    r.businessWritten = qel::sql::FieldText(q, "written") == QLatin1String("1");
     r.reverseYoung = qel::sql::FieldText(q, "reverseyoung") == QLatin1String("1");
     return true;
 }
 
-QString ScanPayRefundRefusal(TQelForm *form, const QString &id)
+QString ScanPayRefundRefusal(TQelForm *form, const QString &id, bool *written)
 {
+    if (written)
+        *written = false;
     ScanPayRecord r;
     if (!LoadScanPayRecord(form, id, r))
         return kScanPayRecordUnreachable;
-    if (r.module == kScanPayDepositModule && r.depositWritten && r.refundMoney == Currency() &&
-        r.refundNo.isEmpty())
-        return kScanPayWrittenElsewhere;
+    if (r.businessWritten && r.refundMoney == Currency() && r.refundNo.isEmpty()) {
+        if (written)
+            *written = true;
+        if (r.module == kScanPayDepositModule)
+            return kScanPayWrittenElsewhere;
+        return QStringLiteral("该笔支付已入账") + ScanPayBusinessWord(r.module) +
+               QStringLiteral("，不再退回");
+    }
     return QStringLiteral("支付记录已退款或已被修改");
+}
+
+QString ScanPayBusinessWord(int module)
+{
+    switch (module) {
+    case kScanPayDepositModule:
+        return QStringLiteral("押金");
+    case kScanPayCardModule:
+        return QStringLiteral("会员卡");
+    default:
+        return QString();
+    }
+}
+
+bool ScanPayUnwritten(const ScanPayRecord &r)
+{
+    return r.status == 1 && !r.businessWritten && r.refundNo.isEmpty() &&
+           r.refundMoney < r.payMoney;
+}
+
+void AddScanPayStillOwn(TStringList &sqls, const QString &id, qint64 relationId)
+{
+    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set relationid = relationid "
+                            "where ID = ") +
+             QString::number(id.trimmed().toLongLong()) +
+             QStringLiteral(" and status = 1 and refundno = '' and refundmoney = 0 and "
+                            "relationid = ") +
+             QString::number(relationId));
+    sqls.Add(guard(QStringLiteral("支付记录已退款或已被修改")));
 }
 
 QString ScanPayHeldElsewhere(Currency amount, const QString &reply)
@@ -331,7 +367,7 @@ bool MarkScanPayReverse(TQelForm *form, const QString &id)
     sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = 4, retdatetime = "
                             "getdate() where ID = ") +
              QString::number(key) + QStringLiteral(" and status in (0, 4) and refundno = ''") +
-             kScanPayNoDepositRow);
+             kScanPayNoBusinessRow);
     sqls.Add(guard(QStringLiteral("支付记录已被修改，未撤销支付")));
     return form->TransSQL(sqls);
 }
@@ -386,7 +422,7 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
              QStringLiteral(" where ID = ") + r.id +
              QStringLiteral(" and status = 1 and refundno = '' and refundmoney + ") +
              amount.toString() + QStringLiteral(" <= paymoney") +
-             (refundRelation == 0 ? kScanPayNoDepositRow : QString()));
+             (refundRelation == 0 ? kScanPayNoBusinessRow : QString()));
     mark.Add(guard(QStringLiteral("支付记录已退款或已被修改")));
     if (!form->TransSQL(mark))
         return ScanRefund::NotStarted;
@@ -492,7 +528,7 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
         }
     }
     if (r.status == kScanPayReverseAsked && r.reverseYoung) {
-        out.message = QStringLiteral("该笔支付的撤销结果未知，撤销可能仍在进行，请三分钟后再核对");
+        out.message = kScanPayReverseYoung;
         return out;
     }
     bool asked = false; // the service's word on the order was just heard
@@ -536,9 +572,7 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
             return out;
         asked = true;
     }
-    const bool unwritten = r.status == 1 && r.module == kScanPayDepositModule &&
-                           !r.depositWritten && r.refundNo.isEmpty() && r.refundMoney < r.payMoney;
-    if (!unwritten)
+    if (!ScanPayUnwritten(r))
         return out;
     if (ask && !asked) {
         ScanSettle said;
@@ -550,14 +584,15 @@ ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, const AskUnwri
             return out;
     }
     const QString before = out.message.isEmpty() ? QString() : out.message + QStringLiteral("；");
+    const QString unwritten = QStringLiteral("该笔支付未入账") + ScanPayBusinessWord(r.module);
     if (!ask || ask(r) != UnwrittenChoice::Refund) {
-        out.message = before + QStringLiteral("该笔支付未入账押金，可原路退回");
+        out.message = before + unwritten + QStringLiteral("，可原路退回");
         return out;
     }
     switch (RefundScanPay(form, *client, r, r.payMoney - r.refundMoney)) {
     case ScanRefund::Refunded:
         out.changed = true;
-        out.message = before + QStringLiteral("该笔支付未入账押金，已原路退回");
+        out.message = before + unwritten + QStringLiteral("，已原路退回");
         break;
     case ScanRefund::Unrecorded:
     case ScanRefund::Unknown:
@@ -581,12 +616,15 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
     message.clear();
     if (patientId == 0)
         return true;
-    // Unknown orders first, oldest first; paid deposits without their row only when offered.
+    // Unknown orders first, oldest first; paid deposits without their row only when offered,
+    // any other module's always (none may take a second order beside one).
+    const bool deposit = module == kScanPayDepositModule;
     const QString unwritten =
-        ask && module == kScanPayDepositModule
-            ? QStringLiteral(" or (r.status = 1 and r.refundno = '' and r.refundmoney = 0 and "
-                             "not exists (select 1 from t_cli_patient_payment p where p.id = "
-                             "r.relationid))")
+        !deposit || ask
+            ? QStringLiteral(" or (r.status = 1 and r.refundno = '' and r.refundmoney ") +
+                  (deposit ? QStringLiteral("= 0") : QStringLiteral("< r.paymoney")) +
+                  QStringLiteral(" and not exists (select 1 from t_cli_patient_payment p where "
+                                 "p.id = r.relationid))")
             : QString();
     TADOQuery q;
     if (!form->OpenSQL(QStringLiteral("select r.ID, case when datediff(second, r.optdate, "
@@ -613,11 +651,18 @@ bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QStr
         form->SetHisMainUnEnabled(-123);
         const ScanSettle s = SettleScanPayRecord(form, id, ask, !young, holds);
         form->SetHisMainUnEnabled(-120);
-        // The row decides: one still asked and never answered blocks a new order.
+        // The row decides: one still asked and never answered blocks a new order, and so
+        // does money taken for another module's business that never got its row.
         ScanPayRecord r;
         if (!LoadScanPayRecord(form, id, r) || r.status == 0 || r.status == kScanPayReverseAsked) {
             settled = false;
             message = kScanPayUnknown + QStringLiteral("\r\n") + s.message;
+        } else if (!deposit && ScanPayUnwritten(r)) {
+            settled = false;
+            message = QStringLiteral("该病人有一笔扫码支付【") + r.payMoney.toFixed(2) +
+                      QStringLiteral("元】已收款但未入账") + ScanPayBusinessWord(r.module) +
+                      QStringLiteral("，须先原路退回（扫码支付核对），未发起新的支付\r\n") +
+                      s.message;
         }
     }
     return settled;

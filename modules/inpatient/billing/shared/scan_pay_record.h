@@ -40,6 +40,9 @@ inline const QString kScanPayUnknown = QStringLiteral("支付结果未知，请�
 // A payment no one may pay back: a deposit row stands for its money.
 inline const QString kScanPayWrittenElsewhere =
     QStringLiteral("该笔支付已由其他窗口作为押金入账，不再退回");
+// Said of a row whose reverse was marked less than kScanPayYoungSeconds ago.
+inline const QString kScanPayReverseYoung =
+    QStringLiteral("该笔支付的撤销结果未知，撤销可能仍在进行，请三分钟后再核对");
 // Said when a payment's row can be neither read nor marked: nothing was sent back.
 inline const QString kScanPayRecordUnreachable =
     QStringLiteral("支付记录无法读取或更新，未退款也未撤销：该笔支付仍由医院收存，请勿重复收款，"
@@ -90,19 +93,22 @@ struct ScanPayRecord {
     int status = 0, module = 0;
     Currency payMoney, refundMoney, refundPending;
     qint64 patientId = 0, relationId = 0, refundRelationId = 0;
-    bool depositWritten = false; // module 4: the deposit row the payment was for exists
-    bool reverseYoung = false;   // status 4 marked less than kScanPayYoungSeconds ago
+    bool businessWritten = false; // the business row the payment was for (relationid) stands
+    bool reverseYoung = false;    // status 4 marked less than kScanPayYoungSeconds ago
 };
-// The condition of v_Bas_ThirdPartyPay_Unsettled that no deposit row stands for the
-// payment, appended to a statement on T_Bas_ThirdPartyPay_Record so it is checked where the
-// row is changed.
-inline const QString kScanPayNoDepositRow =
+// A payment's business row is the row of t_cli_patient_payment its record names in
+// relationid, whatever the module: the deposit's payment row, the member card's cash row.
+// The condition of v_Bas_ThirdPartyPay_Unsettled that no such row stands for the payment,
+// appended to a statement on T_Bas_ThirdPartyPay_Record so it is checked where the row is
+// changed.
+inline const QString kScanPayNoBusinessRow =
     QStringLiteral(" and not exists (select 1 from t_cli_patient_payment p where p.id = "
                    "T_Bas_ThirdPartyPay_Record.relationid)");
 // Reads a row; false when it is not there or the query failed.
 bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &record);
-// Why a pay-back of the row cannot be marked, as the row stands now.
-QString ScanPayRefundRefusal(TQelForm *form, const QString &id);
+// Why a pay-back of the row cannot be marked, as the row stands now; written (when given)
+// says a business row stands for the whole payment.
+QString ScanPayRefundRefusal(TQelForm *form, const QString &id, bool *written = nullptr);
 // The refusal of a row another workstation holds; reply: the server's answer to the hold
 // (empty when none came).
 QString ScanPayHeldElsewhere(Currency amount, const QString &reply);
@@ -141,11 +147,21 @@ ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecor
                          Currency amount, const TStringList *rowsFirst = nullptr,
                          qint64 refundRelation = 0, const QString &inid = QString());
 
-// The module number of deposits: a paid deposit payment without its deposit row is money
-// the payer must get back or the stay must be given.
+// The module numbers callers write: deposits, and member-card prepayments.
 constexpr int kScanPayDepositModule = 4;
+constexpr int kScanPayCardModule = 0;
+// What a module's business row is called in the cashier's words ("押金", "会员卡"; empty
+// for another module).
+QString ScanPayBusinessWord(int module);
+// Paid, with something of it still with the hospital, and no business row standing for it
+// nor a pay-back begun: money the payer must get back (or, a deposit, the stay be given).
+bool ScanPayUnwritten(const ScanPayRecord &record);
+// Appends to a business write the statement, with its guard, that keeps it from standing on
+// a payment no longer the caller's: the record id still paid, nothing of it paid back or
+// marked for a pay-back, and naming relationId.
+void AddScanPayStillOwn(TStringList &sqls, const QString &id, qint64 relationId);
 
-// What the cashier chooses for a deposit payment found paid whose deposit was never written.
+// What the cashier chooses for a payment found paid whose business row was never written.
 enum class UnwrittenChoice { Keep, Refund };
 using AskUnwritten = std::function<UnwrittenChoice(const ScanPayRecord &)>;
 
@@ -155,12 +171,12 @@ struct ScanSettle {
     QString message;      // what the cashier is told
 };
 // Settles one row of v_Bas_ThirdPartyPay_Unsettled: an unknown order is followed up (and
-// recorded), an unknown refund asked about (and finished or undone), and a deposit payment
-// that is (or turns out) paid without its deposit row is put to ask, which may have what is
-// left of it refunded; without ask it is kept. Before such a payment is put to ask the
-// service is asked too: an order it reports paid back, in part or whole, is recorded so and
-// never offered as paid. A row at 4 whose mark is young is left alone. The decision rests
-// on the row and the service's answer, never on a displayed text.
+// recorded), an unknown refund asked about (and finished or undone), and a payment of any
+// module that is (or turns out) paid without its business row (ScanPayUnwritten) is put to
+// ask, which may have what is left of it refunded; without ask it is kept. Before such a
+// payment is put to ask the service is asked too: an order it reports paid back, in part or
+// whole, is recorded so and never offered as paid. A row at 4 whose mark is young is left
+// alone. The decision rests on the row and the service's answer, never on a displayed text.
 // mayReverse false: an open or unpaid order is only asked about, never reversed, and stays
 // unknown (one a payment dialog may still be taking).
 // The row is held (ScanPayHolds) throughout, in holds when given (the caller keeps it past
@@ -175,12 +191,15 @@ constexpr int kScanPayYoungSeconds = 180;
 
 // Before a new order for a patient and module: every other order of that patient and module
 // whose outcome is unknown (status 0 or 4) is followed up (one younger than kScanPayYoungSeconds
-// only asked about), and with ask also every deposit payment paid without its deposit row is
-// offered (see SettleScanPayRecord). exceptId: the caller's own row, left alone. A row another
-// workstation holds is left alone (its dialog is still open). holds: as for
-// SettleScanPayRecord. The host is disabled while the service is asked. False, with the
-// message to show, while one stays at status 0 or 4 or the rows cannot be read; then no new
-// order may be taken.
+// only asked about), and every payment paid without its business row is put to ask (see
+// SettleScanPayRecord); a deposit's only when ask is given, with nothing of it paid back yet.
+// exceptId: the caller's own row, left alone. A row another workstation holds is left alone
+// (its dialog is still open). holds: as for SettleScanPayRecord. The host is disabled while
+// the service is asked. False, with the message to show, while one stays at status 0 or 4,
+// while a payment of a module other than deposits stays paid without its business row (the
+// payer would be charged twice for one credit; a deposit's may be adopted or kept by the
+// cashier's choice, and waits on the page), or the rows cannot be read; then no new order may
+// be taken.
 bool SettleOpenScanPays(TQelForm *form, qint64 patientId, int module, const QString &exceptId,
                         const AskUnwritten &ask, QString &message, ScanPayHolds *holds = nullptr);
 

@@ -395,7 +395,7 @@ bool TfThirdPartyPay::finishOrder(TQelPayOutcome outcome)
         // the payment.
         if (now.status == 1 && now.transactionId == m_sTransactionId && now.refundNo.isEmpty() &&
             now.refundMoney == Currency() &&
-            now.relationId == m_sRelationid.trimmed().toLongLong() && !now.depositWritten)
+            now.relationId == m_sRelationid.trimmed().toLongLong() && !now.businessWritten)
             return true;
         // Taken but not recorded as paid: give the money back at once (Refund leaves it
         // when a deposit row stands for it).
@@ -497,8 +497,7 @@ bool TfThirdPartyPay::Refund()
     case ScanRefund::Unrecorded:
         return true;
     case ScanRefund::NotStarted: {
-        const QString why = ScanPayRefundRefusal(this, m_sTPRID);
-        m_writtenElsewhere = why == kScanPayWrittenElsewhere;
+        const QString why = ScanPayRefundRefusal(this, m_sTPRID, &m_writtenElsewhere);
         ShowHintMessage(why, true);
         return false;
     }

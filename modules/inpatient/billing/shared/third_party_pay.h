@@ -123,6 +123,6 @@ private:
     QString m_pendingWhy;         // why it stays unknown, when not for want of an answer
     bool m_reverseMarked = false; // this dialog marked its order's row for a reverse
     bool m_closing = false;
-    bool m_writtenElsewhere = false;             // another window wrote the payment as its deposit
+    bool m_writtenElsewhere = false;             // a business row stands for the payment
     bool m_jeFixed = false, m_typeFixed = false; // set by the caller
 };

@@ -484,15 +484,20 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
         return false;
     const QString method = in.payFlag;
     if (!in.refund && cash > Currency() && (method == kCardAccountWeChat || method == kCardAccountAlipay)) {
+        if (!settleEarlierScanPays())
+            return false;
         auto pay = std::make_unique<TfThirdPartyPay>();
         pay->setQelJe(cash.toFixed(2));
         pay->setQelPayType(method);
         pay->m_sPatientID = m_sInitValues;
-        pay->m_iModule = 0;
+        pay->m_iModule = qel::inpatient::kScanPayCardModule;
         pay->m_sRelationid = plan.cashRowId;
         qel::baseforms::ShowModalDialog(pay.get());
         if (!pay->m_isOK)
             return false;
+        // Paid back or marked for it elsewhere meanwhile (the dialog's hold lost with its
+        // connection), the payment credits nothing.
+        qel::inpatient::AddScanPayStillOwn(sqls, pay->m_sTPRID, plan.cashRowId.toLongLong());
         if (!TransSQL(sqls)) {
             // Nothing was written: the money goes back to the payer.
             if (pay->Refund())
@@ -509,6 +514,31 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
     setShortMessage(m_rrid, in.refund ? QStringLiteral("2") : QStringLiteral("1"));
     finishSave(isNew ? QString::number(para->GetKeyID()) : QString());
     return true;
+}
+
+bool TfmCardAcount::settleEarlierScanPays()
+{
+    using namespace qel::inpatient;
+    TAppPara *para = GetAppPara();
+    // Money an earlier prepayment took without its card rows goes back to the payer, as a
+    // failed prepayment's does; while it stays, no second order is taken for the patient.
+    const AskUnwritten ask = [para](const ScanPayRecord &r) {
+        const QString what =
+            QStringLiteral("该病人的一笔") +
+            (r.payCode == kScanPayAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信支付")) +
+            (r.payMoney - r.refundMoney).toFixed(2) + QStringLiteral("元扫码支付");
+        return para && para->qelMessageBox(what + QStringLiteral("已收款但会员卡未入账，是否原路"
+                                                                  "退回给付款人？"),
+                                           MB_YESNO | MB_ICONQUESTION) == IDYES
+                   ? UnwrittenChoice::Refund
+                   : UnwrittenChoice::Keep;
+    };
+    QString message;
+    if (SettleOpenScanPays(this, m_sInitValues.trimmed().toLongLong(), kScanPayCardModule,
+                           QString(), ask, message))
+        return true;
+    ShowHintMessage(message, true);
+    return false;
 }
 
 qel::people::TPrepayInput TfmCardAcount::prepayInput(const Currency &cash,

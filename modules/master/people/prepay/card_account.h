@@ -2,7 +2,9 @@
 // TfmCardAcount ("会员预存", 80114011): money paid onto a member's card (prepayment, mode 1)
 // or taken back (refund, mode 2), cash and gift, by any payment method; WeChat Pay and
 // Alipay are taken through the scan-code payment dialog before anything is written, and
-// refunded at once when the write then fails.
+// refunded at once when the write then fails. A scan-code payment an earlier prepayment took
+// without its card rows (its workstation lost the server) goes back to the payer, from here
+// before a new order is taken or from the settling page; no new order is taken beside it.
 //
 // Opened by form message 301 with "sOpt:<1|2>,sPatId:<id>[,sCardNo:<card>],sPrivilegeId:<id>"
 // (answers 1 when initFm succeeded, -1 for an empty or malformed value); the caller shows
@@ -95,6 +97,10 @@ private:
     void reformat(TkivLabeledEdit *e);
     bool saveVisitCard(const Currency &cash, const Currency &gift);
     bool saveMemberCard(const Currency &cash, const Currency &gift);
+    // Before a scan-code prepayment: the patient's earlier card payments whose outcome is
+    // unknown are followed up, and one paid without its card rows is offered back to the
+    // payer; false (with the hint) while one stays unknown or unwritten.
+    bool settleEarlierScanPays();
     // The dialog's common input to the statements, and a plan taken into the list (its
     // error shown when it has one).
     qel::people::TPrepayInput prepayInput(const Currency &cash, const Currency &gift) const;

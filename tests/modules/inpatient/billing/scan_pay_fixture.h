@@ -12,6 +12,7 @@
 #include "core/session/qel_ini.h"
 #include "core/transport/qel_stream.h"
 #include "modules/inpatient/billing/deposit.h"
+#include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "peers/paypeer/pay_peer.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/ini_file.h"
@@ -170,6 +171,17 @@ protected:
         qDeleteAll(shown);
         return texts.join(QLatin1Char('|'));
     }
+    // A payment dialog as a caller opened it: counted in paymentDialogs, handed to pay (when
+    // given) and cancelled when still open after.
+    void handlePayment(TfThirdPartyPay *p, const std::function<void(TfThirdPartyPay *)> &pay)
+    {
+        activate(p);
+        ++paymentDialogs;
+        if (pay)
+            pay(p);
+        if (p->isVisible())
+            QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+    }
     // The peer's order, if it has one.
     std::optional<qel::paypeer::Order> order(bool weChat, const QString &outTradeNo) const
     {
@@ -184,6 +196,7 @@ protected:
     int reachable = -1;        // requests that still reach the peer; -1: all
     std::function<bool(const QUrl &)> noReply; // requests whose reply times out at once
     QList<int> hostMessages;   // the main window disabled (-123) and enabled (-120)
+    int paymentDialogs = 0;    // payment dialogs handled by handlePayment
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

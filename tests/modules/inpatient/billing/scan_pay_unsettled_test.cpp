@@ -102,15 +102,7 @@ protected:
         clickRow(from->SGIhp, row);
         bool saved = false;
         qeltest::WhenShown<TfThirdPartyPay> payment(
-            [&](TfThirdPartyPay *p) {
-                activate(p);
-                ++paymentDialogs;
-                if (pay)
-                    pay(p);
-                if (p->isVisible())
-                    QTest::mouseClick(p->btnCancel, Qt::LeftButton);
-            },
-            notOpenYet<TfThirdPartyPay>());
+            [&](TfThirdPartyPay *p) { handlePayment(p, pay); }, notOpenYet<TfThirdPartyPay>());
         qeltest::WhenShown<TfDeposit> dialog(
             [&](TfDeposit *d) {
                 if (refund)
@@ -306,7 +298,6 @@ protected:
 
     std::unique_ptr<TfDepositVeiw> list;
     std::unique_ptr<TkivTCPClient> secondClient;
-    int paymentDialogs = 0;
     QString pageSaid;
     QStringList forgotten; // orders whose records clean() took away
 };

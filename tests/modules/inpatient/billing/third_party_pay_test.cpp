@@ -633,7 +633,7 @@ TEST_F(ThirdPartyPayTest, AReverseGoesOutOnlyUnderItsMarkOnTheRecord)
     }
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], QStringLiteral("撤销结果未知"));
-    EXPECT_TRUE(seen[1].contains(QStringLiteral("三分钟"))) << seen[1].toStdString();
+    EXPECT_EQ(seen[1], qel::inpatient::kScanPayReverseYoung);
     EXPECT_EQ(seen[3], QStringLiteral("未支付，订单已撤销"));
     EXPECT_EQ(record("status"), QStringLiteral("3"));
     EXPECT_EQ(order(true, d->out_trade_no)->state, qel::paypeer::TradeState::Revoked);
@@ -727,6 +727,26 @@ TEST_F(ThirdPartyPayTest, LentByClassNameToOtherCallers)
     EXPECT_EQ(record("module"), QStringLiteral("9"));
     EXPECT_EQ(record("patientid"), QStringLiteral("7002"));
     EXPECT_TRUE(order(false, d->out_trade_no));
+    // Its caller never wrote the payment row the record names: the money is listed for the
+    // cashier, and no second order is taken for the patient and module beside it.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
+              QStringLiteral("1"));
+    std::unique_ptr<TQelForm> second(
+        qel::module::MakeLentDialog(QStringLiteral("TfThirdPartyPay"), nullptr));
+    IIhpDialogFields *again = DialogFields(second.get());
+    ASSERT_NE(again, nullptr);
+    for (const auto &[field, value] : {std::pair{"QelJe", "6.5"}, std::pair{"QelPayType", "102"},
+                                       std::pair{"m_sPatientID", "7002"},
+                                       std::pair{"m_iModule", "9"}})
+        again->SetDialogValue(QString::fromLatin1(field), QString::fromLatin1(value));
+    show(second.get());
+    const int ordersBefore = orders();
+    auto *d2 = static_cast<TfThirdPartyPay *>(second.get());
+    d2->leBarCode->setText(QStringLiteral("9900"));
+    QTest::mouseClick(d2->btnConfirmPay, Qt::LeftButton);
+    EXPECT_FALSE(d2->m_isOK);
+    EXPECT_EQ(orders(), ordersBefore);
+    EXPECT_TRUE(hintText().contains(QStringLiteral("已收款但未入账"))) << hintText().toStdString();
 }
 
 } // namespace
