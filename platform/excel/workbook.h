@@ -9,17 +9,19 @@
 // can make them do: 256 MiB per file and for the parts read together, 64 MiB per part,
 // 20,000 parts in a central directory of at most 10 MB (walked once, by the reader itself,
 // whatever sizes the file declares), MaxCells cells and shared texts, 10,000 pictures a
-// sheet, 64 levels of element nesting, no document type declarations. A part that carries
-// cells (the workbook, its relationships, shared texts, worksheets) and is not well-formed
-// refuses the whole workbook (nothing is half read), and every reason is worded for the
-// user; a drawing or picture part that is missing or broken costs only its pictures. Only
-// the parts named above, the sheets' drawings and the pictures these name are decompressed,
-// each once however often it is named; the rest (comments and their VML drawings, charts,
-// styles, pivot caches, external links, custom XML, printer settings) is passed over unread
-// whatever its size, as are sheets without cells (chart, macro, dialog sheets) and a sheet
-// whose part an earlier sheet already has (see FoldedSheets). A part the package holds
-// twice, as a writer appending an update leaves it, reads as its last copy. Every sheet
-// naming a drawing gets its pictures, their bytes shared.
+// sheet, 64 levels of element nesting, no document type declarations. Each part is unpacked
+// from its own bytes with the directory's sizes (stored, deflate, bzip2 or LZMA), and parts
+// whose bytes overlap make the file damaged, so no byte of it is unpacked twice. A part that
+// carries cells (the workbook, its relationships, shared texts, worksheets) and is not
+// well-formed refuses the whole workbook (nothing is half read), and every reason is worded
+// for the user; a drawing or picture part that is missing or broken costs only its pictures.
+// Only the parts named above, the sheets' drawings and the pictures these name are
+// decompressed, each once however often it is named; the rest (comments and their VML
+// drawings, charts, styles, pivot caches, external links, custom XML, printer settings) is
+// passed over unread whatever its size, as are sheets without cells (chart, macro, dialog
+// sheets) and a sheet whose part an earlier sheet already has (see FoldedSheets). A part the
+// package holds twice, as a writer appending an update leaves it, reads as its last copy.
+// Every sheet naming a drawing gets its pictures, their bytes shared.
 // Budget: a refused or accepted .xlsx of up to 3 MB reads in under a second and within
 // 200 MB on a 2020s desktop; the largest accepted parts (64 MiB) take tens of seconds and
 // about 1 GB, proportional to their size.
