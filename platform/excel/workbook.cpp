@@ -862,11 +862,14 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels, c
 // naming a drawing gets its pictures, the bytes shared. A sheet takes pictures until it
 // holds MaxPictures; those a drawing gives to sheets after the first stop at
 // MaxSharedPictures in all, so sharing never multiplies what a file holds without bound.
+// `leftOut` tells whether a cap kept pictures the file places from a sheet.
 bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
-                  std::vector<std::unique_ptr<TWorksheet>> &sheets, QString *error)
+                  std::vector<std::unique_ptr<TWorksheet>> &sheets, bool &leftOut,
+                  QString *error)
 {
     constexpr size_t MaxPictures = 10000;
     constexpr size_t MaxSharedPictures = 100000;
+    leftOut = false;
     const auto readRelsOf = [&](const QString &part, Rels &out) {
         const QString name = relsOf(part);
         const QByteArray *xml = pkg.part(name);
@@ -898,8 +901,10 @@ bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
             std::vector<TSheetPicture> &pictures = ofDrawing[drawing];
             Rels drawingRels;
             const QByteArray *xml = pkg.part(drawing);
+            // One picture past the cap shows that the drawing has more.
             if (!xml || !readRelsOf(drawing, drawingRels) ||
-                !readDrawing(*xml, drawing, drawingRels, pkg, pictures, MaxPictures, nullptr)) {
+                !readDrawing(*xml, drawing, drawingRels, pkg, pictures, MaxPictures + 1,
+                             nullptr)) {
                 pictures.clear();
                 continue;
             }
@@ -917,11 +922,13 @@ bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
         for (const QString &drawing : drawings[i]) {
             const bool again = !given.insert(drawing).second;
             for (const TSheetPicture &p : ofDrawing[drawing]) {
-                if (placed >= MaxPictures || (again && shared >= MaxSharedPictures))
-                    break;
                 const QByteArray *bytes = pkg.part(p.FileName);
                 if (!bytes || bytes->isEmpty())
                     continue;
+                if (placed >= MaxPictures || (again && shared >= MaxSharedPictures)) {
+                    leftOut = true;
+                    break;
+                }
                 TSheetPicture picture = p;
                 picture.Data = *bytes;
                 sheets[i]->AddPicture(picture);
@@ -1122,6 +1129,7 @@ TWorkbook &TWorkbook::operator=(TWorkbook &&) noexcept = default;
 void TWorkbook::New()
 {
     m_folded.clear();
+    m_picturesLeftOut = false;
     m_sheets.clear();
     m_sheets.push_back(std::make_unique<TWorksheet>(QStringLiteral("Sheet1")));
 }
@@ -1268,10 +1276,12 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
         sheets.push_back(std::move(ws));
         parts.push_back(partName);
     }
-    if (!readPictures(parts, pkg, sheets, error))
+    bool leftOut = false;
+    if (!readPictures(parts, pkg, sheets, leftOut, error))
         return false;
     m_sheets = std::move(sheets);
     m_folded = folded;
+    m_picturesLeftOut = leftOut;
     return true;
 }
 
@@ -1283,6 +1293,7 @@ bool TWorkbook::OpenBiff2(const QByteArray &bytes, QString *error)
     m_sheets.clear();
     m_sheets.push_back(std::move(ws));
     m_folded.clear();
+    m_picturesLeftOut = false;
     return true;
 }
 
@@ -1354,6 +1365,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
     }
     m_sheets = std::move(sheets);
     m_folded.clear();
+    m_picturesLeftOut = false;
     return true;
 }
 
@@ -1408,31 +1420,73 @@ bool WriteXlsxReplacing(const QString &fileName,
 
 bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
 {
-    std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
-    // The PNG of a picture read from a workbook (index into keep, size; -1 when it is no
-    // picture), made once however many sheets place those bytes.
-    std::map<const char *, std::pair<qsizetype, QSize>> encoded;
-    const auto png = [&](const TSheetPicture &p) -> std::pair<qsizetype, QSize> {
-        if (!p.Data.isEmpty())
-            if (const auto it = encoded.find(p.Data.constData()); it != encoded.end())
-                return it->second;
-        QImage img;
-        if (!p.Data.isEmpty())
-            img.loadFromData(p.Data);
-        else
-            img.load(p.FileName);
-        std::pair<qsizetype, QSize> made{-1, img.size()};
-        if (!img.isNull()) {
-            // Stored at 96 dpi so the scale is plain pixels.
-            img.setDotsPerMeterX(3780);
-            img.setDotsPerMeterY(3780);
-            keep.push_back(PngBytes(img));
-            made.first = qsizetype(keep.size()) - 1;
-        }
-        if (!p.Data.isEmpty())
-            encoded.emplace(p.Data.constData(), made);
-        return made;
+    // Pictures read from a workbook are outside input: a file whose sheets share one drawing
+    // places them many times, and the writer spends time on every placement and its bytes.
+    qint64 readPlacements = 0;
+    for (const auto &sheet : m_sheets)
+        for (const TSheetPicture &p : sheet->Pictures())
+            readPlacements += !p.Data.isEmpty() && p.Width > 0 && p.Height > 0 ? 1 : 0;
+    if (readPlacements > MaxSavedPictures) {
+        setError(error, QStringLiteral("工作簿中读入的图片有%1张，超过%2张，不能保存")
+                            .arg(readPlacements)
+                            .arg(MaxSavedPictures));
+        return false;
+    }
+    // Each picture as a PNG file at 96 dpi (so the scale is plain pixels), made once however
+    // often it is placed: the writer keeps a placement's file name, not a copy of its bytes,
+    // and stores the bytes once in the package.
+    struct Encoded {
+        QByteArray file; // empty when it is no picture
+        QSize size;
+        qint64 bytes = 0;
+        bool placed = false;
     };
+    using Key = std::pair<const char *, QString>; // read bytes, or a picture file
+    const auto keyOf = [](const TSheetPicture &p) {
+        return p.Data.isEmpty() ? Key{nullptr, p.FileName} : Key{p.Data.constData(), {}};
+    };
+    std::map<Key, Encoded> encoded;
+    std::optional<QTemporaryDir> media; // lives until the workbook is closed
+    qint64 repeated = 0;
+    for (const auto &sheet : m_sheets)
+        for (const TSheetPicture &p : sheet->Pictures()) {
+            if (p.Width <= 0 || p.Height <= 0)
+                continue;
+            const auto [it, fresh] = encoded.try_emplace(keyOf(p));
+            Encoded &e = it->second;
+            if (fresh) {
+                QImage img;
+                if (!p.Data.isEmpty())
+                    img.loadFromData(p.Data);
+                else
+                    img.load(p.FileName);
+                if (img.isNull())
+                    continue;
+                img.setDotsPerMeterX(3780);
+                img.setDotsPerMeterY(3780);
+                const QByteArray bytes = PngBytes(img);
+                if (!media)
+                    media.emplace();
+                const QString path =
+                    media->filePath(QStringLiteral("image%1.png").arg(encoded.size()));
+                QFile out(path);
+                if (!media->isValid() || !out.open(QIODevice::WriteOnly) ||
+                    out.write(bytes) != bytes.size()) {
+                    setError(error, QStringLiteral("无法写入图片的临时文件%1").arg(path));
+                    return false;
+                }
+                e = {QFile::encodeName(path), img.size(), bytes.size(), false};
+            }
+            if (p.Data.isEmpty() || e.file.isEmpty())
+                continue;
+            repeated += e.placed ? e.bytes : 0;
+            e.placed = true;
+            if (repeated > MaxRepeatedPictureBytes) {
+                setError(error, QStringLiteral("工作簿中重复放置的图片超过%1MB，不能保存")
+                                    .arg(MaxRepeatedPictureBytes >> 20));
+                return false;
+            }
+        }
     return WriteXlsxReplacing(
         fileName,
         [&](lxw_workbook *wb, QString *failurePtr) {
@@ -1482,21 +1536,17 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                 for (const TSheetPicture &p : sheet->Pictures()) {
                     if (p.Width <= 0 || p.Height <= 0)
                         continue;
-                    const auto [index, size] = png(p);
-                    if (index < 0)
+                    const Encoded &e = encoded.at(keyOf(p));
+                    if (e.file.isEmpty())
                         continue;
-                    const QByteArray &bytes = keep[size_t(index)];
                     lxw_image_options io{};
                     io.x_offset = p.OffsetX;
                     io.y_offset = p.OffsetY;
                     // The package keeps sizes at 96 dpi; the stored density is 96.012.
                     constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
-                    io.x_scale = p.Width * dpiRatio / size.width();
-                    io.y_scale = p.Height * dpiRatio / size.height();
-                    worksheet_insert_image_buffer_opt(
-                        ws, p.Row - 1, p.Col - 1,
-                        reinterpret_cast<const unsigned char *>(bytes.constData()),
-                        static_cast<size_t>(bytes.size()), &io);
+                    io.x_scale = p.Width * dpiRatio / e.size.width();
+                    io.y_scale = p.Height * dpiRatio / e.size.height();
+                    worksheet_insert_image_opt(ws, p.Row - 1, p.Col - 1, e.file.constData(), &io);
                 }
             }
             return failure.isEmpty();

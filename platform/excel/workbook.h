@@ -140,6 +140,10 @@ public:
     // naming the part of an earlier one reads as that one sheet, so saving over the file
     // would drop the entry. Empty for any other workbook.
     const QStringList &FoldedSheets() const { return m_folded; }
+    // True when the .xlsx last opened places more pictures than this workbook holds: a sheet
+    // takes at most 10,000, and a drawing its sheets share gives the sheets after the first
+    // 100,000 in all, so saving over the file would drop the rest.
+    bool PicturesLeftOut() const { return m_picturesLeftOut; }
     // 1-based; nullptr outside 1..Count.
     TWorksheet *Sheet(int index) const;
     // 1-based index of the sheet with that name (any case); 0 when none.
@@ -151,16 +155,23 @@ public:
     // of []:*?/\, an apostrophe at either end, or the name of another sheet).
     bool RenameSheet(int index, const QString &name, QString *error = nullptr);
 
-    // Writes the workbook as .xlsx; false with the reason.
+    // Writes the workbook as .xlsx; false with the reason. Each picture is stored once
+    // however often it is placed. Pictures read from a workbook are bounded as outside input
+    // (the writer spends time on every placement and on its bytes): a save refuses more than
+    // MaxSavedPictures placements of them, or more than MaxRepeatedPictureBytes in the
+    // placements after a picture's first.
     bool SaveAs(const QString &fileName, QString *error = nullptr) const;
 
     // Upper bound on the cells one read keeps.
     static constexpr qint64 MaxCells = 1'000'000;
+    static constexpr int MaxSavedPictures = 10000;
+    static constexpr qint64 MaxRepeatedPictureBytes = 64LL << 20;
 
 private:
     bool openXls(const QString &fileName, QString *error);
     std::vector<std::unique_ptr<TWorksheet>> m_sheets;
     QStringList m_folded;
+    bool m_picturesLeftOut = false;
 };
 
 struct lxw_workbook;
