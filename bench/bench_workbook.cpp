@@ -2,12 +2,21 @@
 // and the grids' Excel import make), each against a control: the same workbook without the
 // hostile part. Shapes: 1,000 relationships to one drawing of 1,000 pictures (20 KB on disk),
 // 20,000 relationships to one of 2,000, 4,096 sheet entries naming one sheet part of 1 MiB
-// without cells, a pivot cache of 70 MiB (a few hundred KB on disk), and a central directory
+// without cells, a pivot cache of 70 MiB (a few hundred KB on disk), a central directory
 // of 128 MiB whose entries all name one part (refused): plain, in zip64 form with its size
-// given, and in zip64 form whose zip64 and end records both give it as 0 bytes.
+// given, and in zip64 form whose zip64 and end records both give it as 0 bytes; and 400 and
+// 4,000 sheets whose parts overlap, each one's deflated bytes running over all the parts
+// after it into one shared kernel of 1.6 million empty blocks (2 MB) that makes no output
+// (refused).
+// Saving what was opened (the grids' export into an existing workbook): 12 sheets sharing a
+// drawing of 10,000 anchors on one small picture (the reader's shared-picture cap), 3 sheets
+// sharing a drawing of 1,000 anchors on a 1 MB picture (both refused), and the largest the
+// save takes: one sheet of 10,000 anchors on the small picture, and the 1 MB picture placed
+// 60 times; against a control of one sheet placing the small picture once.
 // Counters: hostile_ms and control_ms (best of three; -1 when the file did not open with its
-// cells), file_kb, and peak_mb, the growth of the peak memory of a child process while it
-// opens the hostile file.
+// cells, or did not end as the shape should), file_kb, and peak_mb, the growth of the peak
+// memory of a child process while it opens (and saves) the hostile file; saved tells whether
+// the save wrote the file (1) or refused it (0).
 // Goal (workbook.h): every file here but the directories is under 3 MB, so hostile_ms under
 // 1000 and peak_mb under 200; the directories, under the 256 MiB file cap, are refused within
 // the same bounds whatever their records declare.
@@ -16,9 +25,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,8 +179,12 @@ Shape shape(int i)
         return {"directory_128m", directory(), control, true};
     case 5:
         return {"directory_128m_zip64", qeltest::asZip64(directory()), control, true};
-    default:
+    case 6:
         return {"directory_128m_zip64_size0", qeltest::asZip64(directory(), 0), control, true};
+    case 7:
+        return {"overlap_400", qeltest::overlappingSheets(400, 1600000), control, true};
+    default:
+        return {"overlap_4000", qeltest::overlappingSheets(4000, 1600000), control, true};
     }
 }
 
@@ -181,20 +197,25 @@ bool open(const QByteArray &bytes, bool refused = false)
     return opened != refused;
 }
 
-// The shortest of three openings in milliseconds (the machine is shared); -1 when one did
-// not end as it should.
-double bestMs(const QByteArray &bytes, bool refused = false)
+// The shortest of three runs in milliseconds (the machine is shared); -1 when one did not
+// end as it should.
+double bestMs(const std::function<bool()> &run)
 {
     double best = 1e18;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!open(bytes, refused))
+        if (!run())
             return -1;
         best = std::min(
             best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                       .count());
     }
     return best;
+}
+
+double bestMs(const QByteArray &bytes, bool refused = false)
+{
+    return bestMs([&] { return open(bytes, refused); });
 }
 
 qint64 statusKb(const char *field)
@@ -208,9 +229,9 @@ qint64 statusKb(const char *field)
     return 0;
 }
 
-// The growth of a child's peak memory while it opens the bytes, in MB (-1 when the child
-// could not tell).
-double peakMb(const QByteArray &bytes)
+// The growth of a child's peak memory while it runs, in MB (-1 when the child could not
+// tell).
+double peakMb(const std::function<void()> &run)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -218,15 +239,15 @@ double peakMb(const QByteArray &bytes)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        // Gives back the free memory the parent's fixtures left, so that what the opening
-        // takes shows, and starts the peak afresh at what the child holds now.
+        // Gives back the free memory the parent's fixtures left, so that what the run takes
+        // shows, and starts the peak afresh at what the child holds now.
         malloc_trim(0);
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
         if (reset.open(QIODevice::WriteOnly))
             reset.write("5");
         reset.close();
         const qint64 before = statusKb("VmRSS:");
-        open(bytes);
+        run();
         const double mb = (statusKb("VmHWM:") - before) / 1024.0;
         const ssize_t written = write(fds[1], &mb, sizeof mb);
         _exit(written == sizeof mb ? 0 : 1);
@@ -239,6 +260,11 @@ double peakMb(const QByteArray &bytes)
     if (pid > 0)
         waitpid(pid, nullptr, 0);
     return mb;
+}
+
+double peakMb(const QByteArray &bytes)
+{
+    return peakMb([&] { open(bytes); });
 }
 
 void BM_HostileWorkbookAgainstControl(benchmark::State &state)
@@ -255,7 +281,91 @@ void BM_HostileWorkbookAgainstControl(benchmark::State &state)
     state.counters["peak_mb"] = peakMb(shape.hostile);
 }
 BENCHMARK(BM_HostileWorkbookAgainstControl)
-    ->DenseRange(0, 6)
+    ->DenseRange(0, 8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A workbook of `sheets` sheets with cells, each naming one drawing of `anchors` anchors
+// on the picture.
+QByteArray sharedDrawing(int sheets, int anchors, const QByteArray &png)
+{
+    QByteArray names, workbookRels;
+    Parts parts;
+    for (int i = 1; i <= sheets; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        names += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbookRels += rel("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+        parts.append({"xl/worksheets/sheet" + n + ".xml", sheetXml(cells())});
+        parts.append({"xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                      rels(rel("rId1", "drawing", "../drawings/drawing1.xml"))});
+    }
+    parts.append(
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets>" +
+             names + "</sheets></workbook>"});
+    parts.append({"xl/_rels/workbook.xml.rels", rels(workbookRels)});
+    parts.append({"xl/drawings/drawing1.xml", drawingXml(anchors)});
+    parts.append({"xl/drawings/_rels/drawing1.xml.rels",
+                  rels(rel("rId1", "image", "../media/image1.png"))});
+    parts.append({"xl/media/image1.png", png});
+    return qeltest::zipPackage(parts);
+}
+
+// A picture of noise, whose PNG is about 1 MB.
+QByteArray noisePng()
+{
+    QImage img(600, 600, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, QRgb(random()) | 0xff000000u);
+    return PngBytes(img);
+}
+
+// Opens the bytes and saves the workbook over a file; true when the save wrote it.
+bool openAndSave(const QByteArray &bytes, const QString &file)
+{
+    TWorkbook wb;
+    return wb.OpenXlsx(bytes) && wb.SaveAs(file);
+}
+
+void BM_SaveHostileWorkbookAgainstControl(benchmark::State &state)
+{
+    QImage small(40, 20, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QByteArray control = sharedDrawing(1, 1, PngBytes(small));
+    const struct {
+        const char *name;
+        int sheets, anchors;
+        bool large;
+    } shapes[] = {{"shared_12x10k", 12, 10000, false},
+                  {"shared_1mb_3x1k", 3, 1000, true},
+                  {"at_bound_1x10k", 1, 10000, false},
+                  {"at_bound_1mb_1x60", 1, 60, true}};
+    const auto &shape = shapes[state.range(0)];
+    const QByteArray hostile =
+        sharedDrawing(shape.sheets, shape.anchors, shape.large ? noisePng() : PngBytes(small));
+    state.SetLabel(shape.name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("book.xlsx"));
+    bool saved = false;
+    for (auto _ : state) {
+        state.counters["control_ms"] = bestMs([&] { return openAndSave(control, file); });
+        state.counters["hostile_ms"] = bestMs([&] {
+            saved = openAndSave(hostile, file);
+            return true;
+        });
+    }
+    if (state.counters["control_ms"] < 0)
+        state.SkipWithError("the control was not saved");
+    state.counters["saved"] = saved ? 1 : 0;
+    state.counters["file_kb"] = hostile.size() / 1024.0;
+    state.counters["peak_mb"] = peakMb([&] { openAndSave(hostile, file); });
+}
+BENCHMARK(BM_SaveHostileWorkbookAgainstControl)
+    ->DenseRange(0, 3)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -3,9 +3,10 @@
 // workbook, relationship, shared-string, sheet and drawing readers. The seeds carry the
 // hostile shapes: elements nested past the reader's depth bound in an inline string, a shared
 // string and a sheet, a sheet broken halfway, a cut shared-string part and entity
-// declarations, a 42-byte file of a zip64 locator naming a record far past its end, and a
-// package whose zip64 and end records declare an empty directory; and the lenient ones: a
-// comment's VML drawing that is no XML, prefixes used without their declaration.
+// declarations, a 42-byte file of a zip64 locator naming a record far past its end, a
+// package whose zip64 and end records declare an empty directory, and one whose sheets'
+// parts overlap; and the lenient ones: a comment's VML drawing that is no XML, prefixes used
+// without their declaration, parts packed with bzip2 and LZMA whose sizes follow their data.
 #include "fuzz/workbook_parts.h"
 #include "platform/excel/workbook.h"
 

@@ -5,10 +5,10 @@ set -euo pipefail
 
 PACKAGES=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-serialport-dev qt6-svg-dev
   qt6-5compat-dev libqt6sql6-sqlite libqt6sql6-odbc qt6-image-formats-plugins
-  qt6-translations-l10n zlib1g-dev libsqlite3-dev libssl-dev libarchive-dev libdcmtk-dev
-  dcmtk libxlsxwriter-dev libfreexl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ninja-build ccache xvfb xauth fonts-wqy-microhei poppler-utils unixodbc libsqliteodbc
-  cmake g++ lld)
+  qt6-translations-l10n zlib1g-dev libbz2-dev liblzma-dev libsqlite3-dev libssl-dev
+  libarchive-dev libdcmtk-dev dcmtk libxlsxwriter-dev libfreexl-dev libgtest-dev
+  libgmock-dev libbenchmark-dev ninja-build ccache xvfb xauth fonts-wqy-microhei
+  poppler-utils unixodbc libsqliteodbc cmake g++ lld)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,18 +5,23 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <bzlib.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <freexl.h>
+#include <lzma.h>
+#include <optional>
 #include <set>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace
 {
@@ -110,7 +115,7 @@ quint64 littleEndian(const QByteArray &bytes, qint64 at, int size)
 // Signatures and fixed sizes of the zip records the reader looks at.
 constexpr quint64 LocalSignature = 0x04034b50, CentralSignature = 0x02014b50,
                   EndSignature = 0x06054b50, Zip64EndSignature = 0x06064b50,
-                  Zip64LocatorSignature = 0x07064b50;
+                  Zip64LocatorSignature = 0x07064b50, DescriptorSignature = 0x08074b50;
 constexpr qint64 LocalHeader = 30, CentralHeader = 46, EndRecord = 22, Zip64Locator = 20,
                  Zip64Record = 56;
 
@@ -121,8 +126,13 @@ QString tooManyParts()
 
 // A part as the central directory lists it.
 struct ZipEntry {
-    qint64 local = 0;  // offset of its local header
-    quint64 size = 0;  // its bytes unpacked
+    qint64 local = 0;   // offset of its local header
+    qint64 data = 0;    // offset of its packed bytes, after the local header
+    quint64 packed = 0; // their count
+    quint64 size = 0;   // its bytes unpacked
+    quint32 crc = 0;
+    int method = 0;
+    int flags = 0;
     qint64 nameAt = 0; // its name in the directory
     int nameSize = 0;
 };
@@ -136,6 +146,10 @@ struct ZipEntry {
 // classic ones saturated). The directory fills the bytes from its offset to the record
 // exactly, as its size says. A name listed twice (an appending writer updating a part) means
 // its last copy: the entry whose local header comes later.
+// Each part owns the bytes from its local header to the end of its packed data (and of its
+// data descriptor), before the directory; parts whose bytes overlap are damage. So unpacking
+// every part reads each byte of the file at most once, and a part is unpacked from its own
+// bytes with the directory's sizes, whatever its local header says.
 QString readDirectory(const QByteArray &b, std::map<QString, ZipEntry> &entries)
 {
     const QString damaged = QStringLiteral("工作簿文件已损坏");
@@ -181,8 +195,11 @@ QString readDirectory(const QByteArray &b, std::map<QString, ZipEntry> &entries)
         if (++count > MaxEntries)
             return tooManyParts();
         ZipEntry e;
+        e.flags = int(littleEndian(b, at + 8, 2));
+        e.method = int(littleEndian(b, at + 10, 2));
+        e.crc = quint32(littleEndian(b, at + 16, 4));
         e.size = littleEndian(b, at + 24, 4);
-        quint64 packed = littleEndian(b, at + 20, 4);
+        e.packed = littleEndian(b, at + 20, 4);
         quint64 local = littleEndian(b, at + 42, 4);
         // Fields too large for the classic entry are in its zip64 field, in this order.
         const qint64 extraEnd = at + CentralHeader + nameSize + extraSize;
@@ -190,7 +207,7 @@ QString readDirectory(const QByteArray &b, std::map<QString, ZipEntry> &entries)
             const qint64 fieldEnd = std::min(extraEnd, x + 4 + qint64(littleEndian(b, x + 2, 2)));
             if (littleEndian(b, x, 2) == 0x0001) {
                 qint64 v = x + 4;
-                for (quint64 *field : {&e.size, &packed, &local})
+                for (quint64 *field : {&e.size, &e.packed, &local})
                     if (*field == 0xFFFFFFFF && v + 8 <= fieldEnd) {
                         *field = littleEndian(b, v, 8);
                         v += 8;
@@ -199,7 +216,7 @@ QString readDirectory(const QByteArray &b, std::map<QString, ZipEntry> &entries)
             }
             x = fieldEnd;
         }
-        if (size < LocalHeader || local > quint64(size - LocalHeader))
+        if (local > offset || offset - local < quint64(LocalHeader))
             return damaged;
         e.local = qint64(local);
         e.nameAt = at + CentralHeader;
@@ -210,7 +227,139 @@ QString readDirectory(const QByteArray &b, std::map<QString, ZipEntry> &entries)
             it->second = e;
         at = next;
     }
+    // The bytes each part owns: [local header, end of its data or descriptor).
+    std::vector<std::pair<qint64, qint64>> spans;
+    spans.reserve(entries.size());
+    for (auto &[name, e] : entries) {
+        e.data = e.local + LocalHeader + qint64(littleEndian(b, e.local + 26, 2)) +
+                 qint64(littleEndian(b, e.local + 28, 2));
+        if (e.data > qint64(offset) || e.packed > quint64(qint64(offset) - e.data))
+            return damaged;
+        qint64 partEnd = e.data + qint64(e.packed);
+        // A descriptor after the data takes 12 bytes at least, 16 with its signature.
+        if (littleEndian(b, e.local + 6, 2) & 0x08)
+            partEnd += partEnd + 4 <= qint64(offset) &&
+                               littleEndian(b, partEnd, 4) == DescriptorSignature
+                           ? 16
+                           : 12;
+        if (partEnd > qint64(offset))
+            return damaged;
+        spans.emplace_back(e.local, partEnd);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return damaged;
     return {};
+}
+
+// Unpacks one part's `packed` bytes at `in` by its zip method (stored, deflate, bzip2 or
+// LZMA) into `out`, which must come to `size` bytes exactly with the given CRC. Reads those
+// bytes only and never makes more than `size`; false for damage or another method.
+bool unpack(const char *in, quint64 packed, int method, quint64 size, quint32 crc,
+            QByteArray &out)
+{
+    out.clear();
+    char buf[65536];
+    // Keeps what a step made; false once the part would pass its size.
+    const auto keep = [&](size_t made) {
+        if (quint64(out.size()) + made > size)
+            return false;
+        out.append(buf, qsizetype(made));
+        return true;
+    };
+    bool ended = false;
+    switch (method) {
+    case 0:
+        if (packed != size)
+            return false;
+        out = QByteArray(in, qsizetype(packed));
+        ended = true;
+        break;
+    case 8: {
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            return false;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+        z.avail_in = uInt(packed);
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef *>(buf);
+            z.avail_out = sizeof buf;
+            rc = inflate(&z, Z_NO_FLUSH);
+            if ((rc == Z_OK || rc == Z_STREAM_END) && !keep(sizeof buf - z.avail_out))
+                rc = Z_DATA_ERROR;
+        }
+        inflateEnd(&z);
+        ended = rc == Z_STREAM_END;
+        break;
+    }
+    case 12: {
+        bz_stream z{};
+        if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK)
+            return false;
+        z.next_in = const_cast<char *>(in);
+        z.avail_in = unsigned(packed);
+        int rc = BZ_OK;
+        while (rc == BZ_OK) {
+            z.next_out = buf;
+            z.avail_out = sizeof buf;
+            const unsigned before = z.avail_in;
+            rc = BZ2_bzDecompress(&z);
+            const size_t made = sizeof buf - z.avail_out;
+            if ((rc == BZ_OK || rc == BZ_STREAM_END) && !keep(made))
+                rc = BZ_DATA_ERROR;
+            else if (rc == BZ_OK && made == 0 && z.avail_in == before)
+                break; // the input ended before the stream
+        }
+        BZ2_bzDecompressEnd(&z);
+        ended = rc == BZ_STREAM_END;
+        break;
+    }
+    case 14: {
+        // A version (2 bytes), the size of the properties (2) and the properties (5), then
+        // the LZMA data, which may or may not close with an end marker.
+        if (packed < 9 || in[2] != 5 || in[3] != 0)
+            return false;
+        lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+        if (lzma_properties_decode(&filters[0], nullptr,
+                                   reinterpret_cast<const uint8_t *>(in) + 4, 5) != LZMA_OK)
+            return false;
+        auto *options = static_cast<lzma_options_lzma *>(filters[0].options);
+        // The part's size bounds the dictionary it needs, whatever the properties ask for.
+        const quint64 needed = std::max<quint64>(size, LZMA_DICT_SIZE_MIN);
+        if (options->dict_size > needed)
+            options->dict_size = uint32_t(needed);
+        filters[0].id = LZMA_FILTER_LZMA1EXT;
+        options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+        options->ext_size_low = uint32_t(size);
+        options->ext_size_high = uint32_t(size >> 32);
+        lzma_stream z = LZMA_STREAM_INIT;
+        lzma_ret rc = lzma_raw_decoder(&z, filters);
+        free(options);
+        z.next_in = reinterpret_cast<const uint8_t *>(in) + 9;
+        z.avail_in = size_t(packed - 9);
+        while (rc == LZMA_OK) {
+            z.next_out = reinterpret_cast<uint8_t *>(buf);
+            z.avail_out = sizeof buf;
+            const size_t before = z.avail_in;
+            rc = lzma_code(&z, LZMA_RUN);
+            const size_t made = sizeof buf - z.avail_out;
+            if ((rc == LZMA_OK || rc == LZMA_STREAM_END) && !keep(made))
+                rc = LZMA_DATA_ERROR;
+            else if (rc == LZMA_OK && made == 0 && z.avail_in == before)
+                break;
+        }
+        lzma_end(&z);
+        ended = rc == LZMA_STREAM_END;
+        break;
+    }
+    default:
+        return false;
+    }
+    return ended && quint64(out.size()) == size &&
+           quint32(crc32_z(0, reinterpret_cast<const Bytef *>(out.constData()),
+                           size_t(out.size()))) == crc;
 }
 
 // The parts of a package. Parts are found through the central directory, read once, so a
@@ -277,9 +426,9 @@ private:
         return m_indexError.isEmpty();
     }
 
-    // Unpacks one part from its local header, which must carry the directory's name; the
-    // zip library reads that entry alone. Its size must be the directory's, within the caps
-    // before a byte is unpacked.
+    // Unpacks one part from its own bytes with the directory's sizes; its local header must
+    // carry the directory's name and method. Its size must be within the caps before a byte
+    // is unpacked.
     bool readPart(const QString &name, const ZipEntry &e, QString *error)
     {
         const auto damaged = [&] {
@@ -290,36 +439,15 @@ private:
             setError(error, QStringLiteral("工作簿部件%1过大，不能读取").arg(name));
             return false;
         }
-        const qint64 size = m_bytes.size();
+        const int localFlags = int(littleEndian(m_bytes, e.local + 6, 2));
         if (littleEndian(m_bytes, e.local, 4) != LocalSignature ||
             qint64(littleEndian(m_bytes, e.local + 26, 2)) != e.nameSize ||
-            e.local + LocalHeader + e.nameSize > size ||
             memcmp(m_bytes.constData() + e.local + LocalHeader, m_bytes.constData() + e.nameAt,
-                   size_t(e.nameSize)) != 0)
-            return damaged();
-        struct ArchiveGuard {
-            archive *a = archive_read_new();
-            ~ArchiveGuard() { archive_read_free(a); }
-        } g;
-        archive_read_support_format_zip_streamable(g.a);
-        archive_entry *entry = nullptr;
-        if (archive_read_open_memory(g.a, m_bytes.constData() + e.local, size_t(size - e.local)) !=
-            ARCHIVE_OK)
-            return damaged();
-        const int rc = archive_read_next_header(g.a, &entry);
-        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN)
+                   size_t(e.nameSize)) != 0 ||
+            int(littleEndian(m_bytes, e.local + 8, 2)) != e.method || ((e.flags | localFlags) & 1))
             return damaged();
         QByteArray data;
-        char buf[65536];
-        for (;;) {
-            const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
-            if (got < 0 || quint64(data.size() + got) > e.size)
-                return damaged();
-            if (got == 0)
-                break;
-            data.append(buf, got);
-        }
-        if (quint64(data.size()) != e.size)
+        if (!unpack(m_bytes.constData() + e.data, e.packed, e.method, e.size, e.crc, data))
             return damaged();
         m_total += data.size();
         m_parts[name] = std::move(data);
@@ -734,11 +862,14 @@ bool readDrawing(const QByteArray &xml, const QString &part, const Rels &rels, c
 // naming a drawing gets its pictures, the bytes shared. A sheet takes pictures until it
 // holds MaxPictures; those a drawing gives to sheets after the first stop at
 // MaxSharedPictures in all, so sharing never multiplies what a file holds without bound.
+// `leftOut` tells whether a cap kept pictures the file places from a sheet.
 bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
-                  std::vector<std::unique_ptr<TWorksheet>> &sheets, QString *error)
+                  std::vector<std::unique_ptr<TWorksheet>> &sheets, bool &leftOut,
+                  QString *error)
 {
     constexpr size_t MaxPictures = 10000;
     constexpr size_t MaxSharedPictures = 100000;
+    leftOut = false;
     const auto readRelsOf = [&](const QString &part, Rels &out) {
         const QString name = relsOf(part);
         const QByteArray *xml = pkg.part(name);
@@ -770,8 +901,10 @@ bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
             std::vector<TSheetPicture> &pictures = ofDrawing[drawing];
             Rels drawingRels;
             const QByteArray *xml = pkg.part(drawing);
+            // One picture past the cap shows that the drawing has more.
             if (!xml || !readRelsOf(drawing, drawingRels) ||
-                !readDrawing(*xml, drawing, drawingRels, pkg, pictures, MaxPictures, nullptr)) {
+                !readDrawing(*xml, drawing, drawingRels, pkg, pictures, MaxPictures + 1,
+                             nullptr)) {
                 pictures.clear();
                 continue;
             }
@@ -789,11 +922,13 @@ bool readPictures(const std::vector<QString> &sheetParts, Package &pkg,
         for (const QString &drawing : drawings[i]) {
             const bool again = !given.insert(drawing).second;
             for (const TSheetPicture &p : ofDrawing[drawing]) {
-                if (placed >= MaxPictures || (again && shared >= MaxSharedPictures))
-                    break;
                 const QByteArray *bytes = pkg.part(p.FileName);
                 if (!bytes || bytes->isEmpty())
                     continue;
+                if (placed >= MaxPictures || (again && shared >= MaxSharedPictures)) {
+                    leftOut = true;
+                    break;
+                }
                 TSheetPicture picture = p;
                 picture.Data = *bytes;
                 sheets[i]->AddPicture(picture);
@@ -994,6 +1129,7 @@ TWorkbook &TWorkbook::operator=(TWorkbook &&) noexcept = default;
 void TWorkbook::New()
 {
     m_folded.clear();
+    m_picturesLeftOut = false;
     m_sheets.clear();
     m_sheets.push_back(std::make_unique<TWorksheet>(QStringLiteral("Sheet1")));
 }
@@ -1140,10 +1276,12 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
         sheets.push_back(std::move(ws));
         parts.push_back(partName);
     }
-    if (!readPictures(parts, pkg, sheets, error))
+    bool leftOut = false;
+    if (!readPictures(parts, pkg, sheets, leftOut, error))
         return false;
     m_sheets = std::move(sheets);
     m_folded = folded;
+    m_picturesLeftOut = leftOut;
     return true;
 }
 
@@ -1155,6 +1293,7 @@ bool TWorkbook::OpenBiff2(const QByteArray &bytes, QString *error)
     m_sheets.clear();
     m_sheets.push_back(std::move(ws));
     m_folded.clear();
+    m_picturesLeftOut = false;
     return true;
 }
 
@@ -1226,6 +1365,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
     }
     m_sheets = std::move(sheets);
     m_folded.clear();
+    m_picturesLeftOut = false;
     return true;
 }
 
@@ -1280,31 +1420,73 @@ bool WriteXlsxReplacing(const QString &fileName,
 
 bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
 {
-    std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
-    // The PNG of a picture read from a workbook (index into keep, size; -1 when it is no
-    // picture), made once however many sheets place those bytes.
-    std::map<const char *, std::pair<qsizetype, QSize>> encoded;
-    const auto png = [&](const TSheetPicture &p) -> std::pair<qsizetype, QSize> {
-        if (!p.Data.isEmpty())
-            if (const auto it = encoded.find(p.Data.constData()); it != encoded.end())
-                return it->second;
-        QImage img;
-        if (!p.Data.isEmpty())
-            img.loadFromData(p.Data);
-        else
-            img.load(p.FileName);
-        std::pair<qsizetype, QSize> made{-1, img.size()};
-        if (!img.isNull()) {
-            // Stored at 96 dpi so the scale is plain pixels.
-            img.setDotsPerMeterX(3780);
-            img.setDotsPerMeterY(3780);
-            keep.push_back(PngBytes(img));
-            made.first = qsizetype(keep.size()) - 1;
-        }
-        if (!p.Data.isEmpty())
-            encoded.emplace(p.Data.constData(), made);
-        return made;
+    // Pictures read from a workbook are outside input: a file whose sheets share one drawing
+    // places them many times, and the writer spends time on every placement and its bytes.
+    qint64 readPlacements = 0;
+    for (const auto &sheet : m_sheets)
+        for (const TSheetPicture &p : sheet->Pictures())
+            readPlacements += !p.Data.isEmpty() && p.Width > 0 && p.Height > 0 ? 1 : 0;
+    if (readPlacements > MaxSavedPictures) {
+        setError(error, QStringLiteral("工作簿中读入的图片有%1张，超过%2张，不能保存")
+                            .arg(readPlacements)
+                            .arg(MaxSavedPictures));
+        return false;
+    }
+    // Each picture as a PNG file at 96 dpi (so the scale is plain pixels), made once however
+    // often it is placed: the writer keeps a placement's file name, not a copy of its bytes,
+    // and stores the bytes once in the package.
+    struct Encoded {
+        QByteArray file; // empty when it is no picture
+        QSize size;
+        qint64 bytes = 0;
+        bool placed = false;
     };
+    using Key = std::pair<const char *, QString>; // read bytes, or a picture file
+    const auto keyOf = [](const TSheetPicture &p) {
+        return p.Data.isEmpty() ? Key{nullptr, p.FileName} : Key{p.Data.constData(), {}};
+    };
+    std::map<Key, Encoded> encoded;
+    std::optional<QTemporaryDir> media; // lives until the workbook is closed
+    qint64 repeated = 0;
+    for (const auto &sheet : m_sheets)
+        for (const TSheetPicture &p : sheet->Pictures()) {
+            if (p.Width <= 0 || p.Height <= 0)
+                continue;
+            const auto [it, fresh] = encoded.try_emplace(keyOf(p));
+            Encoded &e = it->second;
+            if (fresh) {
+                QImage img;
+                if (!p.Data.isEmpty())
+                    img.loadFromData(p.Data);
+                else
+                    img.load(p.FileName);
+                if (img.isNull())
+                    continue;
+                img.setDotsPerMeterX(3780);
+                img.setDotsPerMeterY(3780);
+                const QByteArray bytes = PngBytes(img);
+                if (!media)
+                    media.emplace();
+                const QString path =
+                    media->filePath(QStringLiteral("image%1.png").arg(encoded.size()));
+                QFile out(path);
+                if (!media->isValid() || !out.open(QIODevice::WriteOnly) ||
+                    out.write(bytes) != bytes.size()) {
+                    setError(error, QStringLiteral("无法写入图片的临时文件%1").arg(path));
+                    return false;
+                }
+                e = {QFile::encodeName(path), img.size(), bytes.size(), false};
+            }
+            if (p.Data.isEmpty() || e.file.isEmpty())
+                continue;
+            repeated += e.placed ? e.bytes : 0;
+            e.placed = true;
+            if (repeated > MaxRepeatedPictureBytes) {
+                setError(error, QStringLiteral("工作簿中重复放置的图片超过%1MB，不能保存")
+                                    .arg(MaxRepeatedPictureBytes >> 20));
+                return false;
+            }
+        }
     return WriteXlsxReplacing(
         fileName,
         [&](lxw_workbook *wb, QString *failurePtr) {
@@ -1354,21 +1536,17 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                 for (const TSheetPicture &p : sheet->Pictures()) {
                     if (p.Width <= 0 || p.Height <= 0)
                         continue;
-                    const auto [index, size] = png(p);
-                    if (index < 0)
+                    const Encoded &e = encoded.at(keyOf(p));
+                    if (e.file.isEmpty())
                         continue;
-                    const QByteArray &bytes = keep[size_t(index)];
                     lxw_image_options io{};
                     io.x_offset = p.OffsetX;
                     io.y_offset = p.OffsetY;
                     // The package keeps sizes at 96 dpi; the stored density is 96.012.
                     constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
-                    io.x_scale = p.Width * dpiRatio / size.width();
-                    io.y_scale = p.Height * dpiRatio / size.height();
-                    worksheet_insert_image_buffer_opt(
-                        ws, p.Row - 1, p.Col - 1,
-                        reinterpret_cast<const unsigned char *>(bytes.constData()),
-                        static_cast<size_t>(bytes.size()), &io);
+                    io.x_scale = p.Width * dpiRatio / e.size.width();
+                    io.y_scale = p.Height * dpiRatio / e.size.height();
+                    worksheet_insert_image_opt(ws, p.Row - 1, p.Col - 1, e.file.constData(), &io);
                 }
             }
             return failure.isEmpty();

@@ -9,17 +9,19 @@
 // can make them do: 256 MiB per file and for the parts read together, 64 MiB per part,
 // 20,000 parts in a central directory of at most 10 MB (walked once, by the reader itself,
 // whatever sizes the file declares), MaxCells cells and shared texts, 10,000 pictures a
-// sheet, 64 levels of element nesting, no document type declarations. A part that carries
-// cells (the workbook, its relationships, shared texts, worksheets) and is not well-formed
-// refuses the whole workbook (nothing is half read), and every reason is worded for the
-// user; a drawing or picture part that is missing or broken costs only its pictures. Only
-// the parts named above, the sheets' drawings and the pictures these name are decompressed,
-// each once however often it is named; the rest (comments and their VML drawings, charts,
-// styles, pivot caches, external links, custom XML, printer settings) is passed over unread
-// whatever its size, as are sheets without cells (chart, macro, dialog sheets) and a sheet
-// whose part an earlier sheet already has (see FoldedSheets). A part the package holds
-// twice, as a writer appending an update leaves it, reads as its last copy. Every sheet
-// naming a drawing gets its pictures, their bytes shared.
+// sheet, 64 levels of element nesting, no document type declarations. Each part is unpacked
+// from its own bytes with the directory's sizes (stored, deflate, bzip2 or LZMA), and parts
+// whose bytes overlap make the file damaged, so no byte of it is unpacked twice. A part that
+// carries cells (the workbook, its relationships, shared texts, worksheets) and is not
+// well-formed refuses the whole workbook (nothing is half read), and every reason is worded
+// for the user; a drawing or picture part that is missing or broken costs only its pictures.
+// Only the parts named above, the sheets' drawings and the pictures these name are
+// decompressed, each once however often it is named; the rest (comments and their VML
+// drawings, charts, styles, pivot caches, external links, custom XML, printer settings) is
+// passed over unread whatever its size, as are sheets without cells (chart, macro, dialog
+// sheets) and a sheet whose part an earlier sheet already has (see FoldedSheets). A part the
+// package holds twice, as a writer appending an update leaves it, reads as its last copy.
+// Every sheet naming a drawing gets its pictures, their bytes shared.
 // Budget: a refused or accepted .xlsx of up to 3 MB reads in under a second and within
 // 200 MB on a 2020s desktop; the largest accepted parts (64 MiB) take tens of seconds and
 // about 1 GB, proportional to their size.
@@ -138,6 +140,10 @@ public:
     // naming the part of an earlier one reads as that one sheet, so saving over the file
     // would drop the entry. Empty for any other workbook.
     const QStringList &FoldedSheets() const { return m_folded; }
+    // True when the .xlsx last opened places more pictures than this workbook holds: a sheet
+    // takes at most 10,000, and a drawing its sheets share gives the sheets after the first
+    // 100,000 in all, so saving over the file would drop the rest.
+    bool PicturesLeftOut() const { return m_picturesLeftOut; }
     // 1-based; nullptr outside 1..Count.
     TWorksheet *Sheet(int index) const;
     // 1-based index of the sheet with that name (any case); 0 when none.
@@ -149,16 +155,23 @@ public:
     // of []:*?/\, an apostrophe at either end, or the name of another sheet).
     bool RenameSheet(int index, const QString &name, QString *error = nullptr);
 
-    // Writes the workbook as .xlsx; false with the reason.
+    // Writes the workbook as .xlsx; false with the reason. Each picture is stored once
+    // however often it is placed. Pictures read from a workbook are bounded as outside input
+    // (the writer spends time on every placement and on its bytes): a save refuses more than
+    // MaxSavedPictures placements of them, or more than MaxRepeatedPictureBytes in the
+    // placements after a picture's first.
     bool SaveAs(const QString &fileName, QString *error = nullptr) const;
 
     // Upper bound on the cells one read keeps.
     static constexpr qint64 MaxCells = 1'000'000;
+    static constexpr int MaxSavedPictures = 10000;
+    static constexpr qint64 MaxRepeatedPictureBytes = 64LL << 20;
 
 private:
     bool openXls(const QString &fileName, QString *error);
     std::vector<std::unique_ptr<TWorksheet>> m_sheets;
     QStringList m_folded;
+    bool m_picturesLeftOut = false;
 };
 
 struct lxw_workbook;

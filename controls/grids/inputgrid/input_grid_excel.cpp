@@ -154,6 +154,10 @@ QString TkivInputGrid::exportToWorkbook(const QString &xlsName, TExcelTarget tar
                         QStringLiteral("工作簿中的工作表【%1】与前面的工作表是同一个部件，"
                                        "导出到此文件会丢失它；请导出到新的文件！")
                             .arg(wb.FoldedSheets().join(QStringLiteral("】【"))));
+        if (wb.PicturesLeftOut())
+            return fail(failText + QLatin1Char('\n') +
+                        QStringLiteral("工作簿中的图片多于能读入的数量，导出到此文件会丢失其余的"
+                                       "图片；请导出到新的文件！"));
         opened = true;
     }
 

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
+#include <bzlib.h>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <lzma.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -382,6 +384,20 @@ QByteArray withHeaderField(QByteArray zip, const QByteArray &part, bool central,
     return zip;
 }
 
+// The package with the directory's packed size of the named part changed by `delta` bytes.
+QByteArray withPackedSize(const QByteArray &zip, const QByteArray &part, int delta)
+{
+    for (qsizetype h = zip.indexOf("PK\x01\x02"); h >= 0; h = zip.indexOf("PK\x01\x02", h + 4))
+        if (zip.mid(h + 46, qFromLittleEndian<quint16>(zip.constData() + h + 28)) == part)
+            return withHeaderField(
+                zip, part, true, 20,
+                qeltest::zipField(qFromLittleEndian<quint32>(zip.constData() + h + 20) +
+                                      quint32(delta),
+                                  4));
+    ADD_FAILURE() << "no directory entry of " << part.toStdString();
+    return zip;
+}
+
 // A part that is not well-formed, cut short, missing or declaring entities, or whose header
 // disagrees with the directory, refuses the whole workbook with a reason in the user's
 // language; the workbook keeps what it held.
@@ -430,6 +446,9 @@ TEST(Workbook, BrokenPartsRefuseTheWorkbook)
          withHeaderField(package(good, strings), "xl/worksheets/sheet1.xml", true, 24,
                          qeltest::zipField(quint64(good.size() + 1), 4)),
          "工作簿部件xl/worksheets/sheet1.xml已损坏"},
+        {"directory giving fewer packed bytes than the stream takes",
+         withPackedSize(package(good, strings), "xl/worksheets/sheet1.xml", -1),
+         "工作簿部件xl/worksheets/sheet1.xml已损坏"},
     };
     for (const auto &c : cases) {
         TWorkbook wb;
@@ -444,6 +463,146 @@ TEST(Workbook, BrokenPartsRefuseTheWorkbook)
     TWorkbook wb;
     ASSERT_TRUE(wb.OpenXlsx(package(good, strings)));
     EXPECT_EQ(wb.Sheet(1)->UsedRows(), 100);
+}
+
+namespace
+{
+
+// bzip2 as a zip part holds it: one whole stream.
+qeltest::RawPart bzip2Part(const QByteArray &name, const QByteArray &data)
+{
+    unsigned int size = unsigned(data.size() + data.size() / 50 + 600);
+    QByteArray packed(qsizetype(size), '\0');
+    BZ2_bzBuffToBuffCompress(packed.data(), &size, const_cast<char *>(data.constData()),
+                             unsigned(data.size()), 9, 0, 0);
+    packed.truncate(qsizetype(size));
+    return {name, packed, 12, quint64(data.size()), qeltest::crcOf(data)};
+}
+
+// LZMA as a zip part holds it: a version, the properties' size and the properties, then the
+// data, closed by an end marker as Python's zipfile writes it, or without one as 7-Zip does
+// (a MicroLZMA stream with its first byte, always 0, put back).
+qeltest::RawPart lzmaPart(const QByteArray &name, const QByteArray &data, bool endMarker)
+{
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    uint8_t props[5];
+    lzma_properties_encode(&filters[0], props);
+    lzma_stream z = LZMA_STREAM_INIT;
+    QByteArray packed(data.size() + 4096, '\0');
+    z.next_in = reinterpret_cast<const uint8_t *>(data.constData());
+    z.avail_in = size_t(data.size());
+    z.next_out = reinterpret_cast<uint8_t *>(packed.data());
+    z.avail_out = size_t(packed.size());
+    const lzma_ret init =
+        endMarker ? lzma_raw_encoder(&z, filters) : lzma_microlzma_encoder(&z, &options);
+    if (init != LZMA_OK || lzma_code(&z, LZMA_FINISH) != LZMA_STREAM_END || z.avail_in != 0)
+        ADD_FAILURE() << "LZMA packing failed";
+    packed.truncate(qsizetype(z.total_out));
+    lzma_end(&z);
+    if (!endMarker)
+        packed[0] = '\0';
+    return {name,
+            QByteArray("\x09\x14\x05\x00", 4) + QByteArray(reinterpret_cast<char *>(props), 5) +
+                packed,
+            14, quint64(data.size()), qeltest::crcOf(data)};
+}
+
+qeltest::RawPart lzmaEndedPart(const QByteArray &name, const QByteArray &data)
+{
+    return lzmaPart(name, data, true);
+}
+
+qeltest::RawPart lzmaUnendedPart(const QByteArray &name, const QByteArray &data)
+{
+    return lzmaPart(name, data, false);
+}
+
+// A one-sheet workbook whose parts are packed by `pack`; `form` changes each part.
+QByteArray rawWorkbook(const std::function<qeltest::RawPart(const QByteArray &,
+                                                            const QByteArray &)> &pack,
+                       const std::function<void(qeltest::RawPart &)> &form = {})
+{
+    QList<qeltest::RawPart> parts{
+        pack("xl/workbook.xml",
+             "<workbook xmlns:r=\"r\"><sheets><sheet name=\"数据\" r:id=\"rId1\"/></sheets>"
+             "</workbook>"),
+        pack("xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+             "</Relationships>"),
+        pack("xl/worksheets/sheet1.xml", rows(300)),
+    };
+    if (form)
+        for (qeltest::RawPart &p : parts)
+            form(p);
+    return qeltest::rawZip(parts);
+}
+
+} // namespace
+
+// Each part is unpacked from its own bytes with the directory's sizes and CRC, whatever its
+// local header says: the forms writers leave (sizes only in a descriptor after the data, as
+// when writing to a pipe, or local sizes of 0 without the flag) open with every method a
+// writer may use.
+TEST(Workbook, EveryWriterFormOfAPartOpens)
+{
+    const auto streamed = [](qeltest::RawPart &p) { p.streamed = true; };
+    const auto localSizesZero = [](qeltest::RawPart &p) { p.localSizesZero = true; };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"stored", rawWorkbook(qeltest::storedPart)},
+        {"stored, streamed", rawWorkbook(qeltest::storedPart, streamed)},
+        {"deflated", rawWorkbook(qeltest::deflatedPart)},
+        {"deflated, streamed", rawWorkbook(qeltest::deflatedPart, streamed)},
+        {"deflated, local sizes 0 without the flag",
+         rawWorkbook(qeltest::deflatedPart, localSizesZero)},
+        {"bzip2", rawWorkbook(bzip2Part)},
+        {"bzip2, streamed", rawWorkbook(bzip2Part, streamed)},
+        {"LZMA", rawWorkbook(lzmaEndedPart)},
+        {"LZMA, streamed", rawWorkbook(lzmaEndedPart, streamed)},
+        {"LZMA without an end marker", rawWorkbook(lzmaUnendedPart)},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        const bool opened = openFile(wb, c.bytes, &error);
+        EXPECT_TRUE(opened) << c.name << ": " << error.toStdString();
+        if (!opened)
+            continue;
+        EXPECT_EQ(wb.Sheet(1)->Name(), "数据") << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(300, 1), "300") << c.name;
+    }
+}
+
+// A part owns the bytes from its local header to the end of its data: a package whose parts
+// share bytes (the overlap that lets a 2 MB file make the reader inflate one kernel once per
+// sheet), or whose part runs into the directory, is damaged and refused before any part is
+// unpacked.
+TEST(Workbook, PartsSharingBytesRefuseThePackage)
+{
+    const QByteArray plain = rawWorkbook(qeltest::deflatedPart);
+    const QByteArray rels = "xl/_rels/workbook.xml.rels", sheet = "xl/worksheets/sheet1.xml";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"4 sheets, each running over the ones after it", qeltest::overlappingSheets(4, 40)},
+        {"two names at one local header",
+         withHeaderField(plain, rels, true, 42, qeltest::zipField(0, 4))},
+        {"a part running into the next one's header", withPackedSize(plain, "xl/workbook.xml", 1)},
+        {"the last part running into the directory", withPackedSize(plain, sheet, 1)},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        wb.Sheet(1)->SetText(1, 1, "kept");
+        QString error;
+        EXPECT_FALSE(wb.OpenXlsx(c.bytes, &error)) << c.name;
+        EXPECT_EQ(error.toStdString(), "工作簿文件已损坏") << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "kept") << c.name;
+    }
 }
 
 namespace
@@ -885,7 +1044,8 @@ TEST(Workbook, FuzzSeedsOpenUnlessBrokenOnPurpose)
     const QStringList broken{"broken_mid_sheet.txt",    "cut_shared_strings.txt",
                              "deep_inline_string.txt",  "deep_shared_string.txt",
                              "deep_sheet.txt",          "entity_sheet.txt",
-                             "tiny_zip64_locator.xlsx", "zip64_empty_directory.xlsx"};
+                             "overlapping_parts.xlsx",  "tiny_zip64_locator.xlsx",
+                             "zip64_empty_directory.xlsx"};
     const QDir dir(qeltest::sourcePath("fuzz/seeds/fuzz_workbook"));
     const QStringList seeds = dir.entryList(QDir::Files);
     ASSERT_GE(seeds.size(), broken.size() + 3);

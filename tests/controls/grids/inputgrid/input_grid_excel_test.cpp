@@ -272,6 +272,91 @@ TEST_F(Export, IntoAWorkbookWhoseSheetsShareParts)
     EXPECT_TRUE(error.contains("3个工作表")) << error.toStdString();
 }
 
+namespace
+{
+
+// A workbook of `sheets` sheets with a cell each, all naming one drawing that places the
+// picture `anchors` times: the shape that lets a small file place one picture very often.
+QByteArray sharedDrawingBook(int sheets, int anchors, const QByteArray &png)
+{
+    QByteArray entries, workbookRels, drawing;
+    QList<QPair<QByteArray, QByteArray>> parts;
+    for (int i = 1; i <= sheets; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        entries += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbookRels +=
+            "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        parts.append({"xl/worksheets/sheet" + n + ".xml",
+                      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + n +
+                          "</v></c></row></sheetData></worksheet>"});
+        parts.append({"xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                      "<Relationships><Relationship Id=\"rId1\" "
+                      "Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+    }
+    for (int i = 0; i < anchors; ++i)
+        drawing += "<xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>"
+                   "<xdr:row>" +
+                   QByteArray::number(i % 1000) +
+                   "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"381000\" "
+                   "cy=\"190500\"/><xdr:pic><xdr:blipFill><a:blip r:embed=\"rId1\"/>"
+                   "</xdr:blipFill></xdr:pic><xdr:clientData/></xdr:oneCellAnchor>";
+    parts.append({"xl/workbook.xml",
+                  "<workbook xmlns:r=\"r\"><sheets>" + entries + "</sheets></workbook>"});
+    parts.append(
+        {"xl/_rels/workbook.xml.rels", "<Relationships>" + workbookRels + "</Relationships>"});
+    parts.append({"xl/drawings/drawing1.xml", "<xdr:wsDr>" + drawing + "</xdr:wsDr>"});
+    parts.append({"xl/drawings/_rels/drawing1.xml.rels",
+                  QByteArray("<Relationships><Relationship Id=\"rId1\" "
+                             "Target=\"../media/image1.png\"/></Relationships>")});
+    parts.append({"xl/media/image1.png", png});
+    return qeltest::zipBytes(parts);
+}
+
+} // namespace
+
+// Exporting into a workbook rewrites it from what was read, so a workbook whose pictures the
+// reader could not all take is refused, and so is one placing more pictures than a save
+// writes in bounded time and memory (in all, or a picture placed again and again); each
+// refusal says why and leaves the file as it was.
+TEST_F(Export, IntoAWorkbookPlacingTooManyPicturesIsRefused)
+{
+    QImage small(40, 20, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    // About a megabyte of PNG.
+    QImage noise(600, 600, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) | 0xff000000u);
+    const QString path = dir + "/pictures.xlsx";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"a sheet placing 10,001 pictures", sharedDrawingBook(1, 10001, PngBytes(small)),
+         QStringLiteral("保存文件失败：检查电脑是否安装Office软件！\n工作簿中的图片多于能读入的"
+                        "数量，导出到此文件会丢失其余的图片；请导出到新的文件！")},
+        {"two sheets sharing 5,001 pictures", sharedDrawingBook(2, 5001, PngBytes(small)),
+         QStringLiteral("保存文件失败：%1\n工作簿中读入的图片有10002张，超过10000张，不能保存")
+             .arg(path)},
+        {"a 1 MB picture placed 70 times", sharedDrawingBook(1, 70, PngBytes(noise)),
+         QStringLiteral("保存文件失败：%1\n工作簿中重复放置的图片超过64MB，不能保存").arg(path)},
+    };
+    for (const auto &c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.bytes) == c.bytes.size()) << c.name;
+        f.close();
+        QString error;
+        EXPECT_TRUE(g.SaveToExcellSheet(path, "明细", false, &error).isEmpty()) << c.name;
+        EXPECT_EQ(error.toStdString(), c.error.toStdString()) << c.name;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == c.bytes) << c.name << ": the workbook is untouched";
+        f.close();
+    }
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(Export, NewWorkbooksBySheetNameNumberAndHeading)
 {
     const QString named = dir + "/named.xlsx";
