@@ -370,12 +370,8 @@ TEST_F(OrderEntry, TheDoseCellStoresOnlyTheNumberTyped)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         fill(g, {"1001|0|1|0.5|3|1|18.5|1|西药费"});
-        activate(view.get());
-        g->SetCellFocus(doseCol, 1);
-        g->EnterEditor(true);
-        QApplication::processEvents();
-        QWidget *memo = QApplication::focusWidget();
-        ASSERT_TRUE(memo && memo != g && memo->isVisible());
+        QWidget *memo = cellEditor(view.get(), g, doseCol, 1);
+        ASSERT_NE(memo, nullptr);
         typeText(memo, QLatin1String(c.typed));
         QTest::keyClick(memo, Qt::Key_Return);
         settle();
@@ -414,12 +410,8 @@ TEST_F(OrderEntry, TheQuantityCellStoresOnlyTheNumberTypedAndKeepsItsMark)
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         fill(g, {"1001|0|1|0.5|3|1|18.5|1|西药费"});
-        activate(view.get());
-        g->SetCellFocus(g->GetFieldCol(QString::fromUtf8(c.field)), 1);
-        g->EnterEditor(true);
-        QApplication::processEvents();
-        QWidget *memo = QApplication::focusWidget();
-        ASSERT_TRUE(memo && memo != g && memo->isVisible());
+        QWidget *memo = cellEditor(view.get(), g, g->GetFieldCol(QString::fromUtf8(c.field)), 1);
+        ASSERT_NE(memo, nullptr);
         typeText(memo, typed);
         QTest::keyClick(memo, Qt::Key_Return);
         settle();

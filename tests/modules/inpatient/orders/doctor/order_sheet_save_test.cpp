@@ -1000,12 +1000,8 @@ TEST_F(SheetSave, AQuantityThatIsNoNumberStopsTheSave)
     TkivInputGrid *g = view->sgWST();
     const int qtyCol = g->GetFieldCol(QStringLiteral("数量"));
     const QString mark = QStringLiteral("第【1】行【数量】的【0x10】不是数字");
-    activate(view.get());
-    g->SetCellFocus(qtyCol, 1);
-    g->EnterEditor(true);
-    QApplication::processEvents();
-    QWidget *memo = QApplication::focusWidget();
-    ASSERT_TRUE(memo && memo != g && memo->isVisible());
+    QWidget *memo = cellEditor(view.get(), g, qtyCol, 1);
+    ASSERT_NE(memo, nullptr);
     typeText(memo, QStringLiteral("0x10"));
     const QStringList before = sheets();
     save();
