@@ -192,10 +192,11 @@ public:
 
     // ---- hints and errors ----
     // Whether every number cell of the form's grids (those of its frames and of forms placed
-    // inside it included, not those of its dialogs) holds the number typed into it. When a cell holds typed text that stands for no
-    // number, its page comes to the front, the cell takes the focus with that text in its
-    // editor, its mark ("第【row】行【caption】的【text】不是数字") is shown as a red hint, and
-    // the answer is false: a save asks this before it writes anything.
+    // inside it included, not those of its dialogs) holds the number typed into it. When a
+    // cell holds typed text that stands for no number, its page comes to the front, the cell
+    // takes the focus with that text in its editor, its mark ("第【row】行【caption】的【text】
+    // 不是数字") is shown as a red hint, and the answer is false: a save asks this before it
+    // writes anything.
     bool TypedNumbersStored();
     void ShowHintMessage(const QString &text, bool isErr = false, int ms = 1500);
     void ShowFormErrors(const QString &text);

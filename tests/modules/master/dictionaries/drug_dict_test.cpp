@@ -13,13 +13,13 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/skinned_controls.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/commodities_class.h"
 #include "modules/master/dictionaries/drug_dict.h"
 #include "modules/master/dictionaries/drug_dict_view.h"
 #include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
@@ -763,9 +763,9 @@ TEST_F(DrugDict, AUnitRowsPriceCellStoresOnlyTheNumberTyped)
         bool marked;
     };
     const Case cases[] = {
-        {"0x10", "50.0000", nullptr, true},    {"1e3", "1000.0000", "1000", false},
-        {"12abc", "50.0000", nullptr, true},   {"1,000", "1000.0000", "1000", false},
-        {"-0", "0.0000", nullptr, false},      {" 5 ", "5.0000", "5", false},
+        {"0x10", "50.0000", nullptr, true},   {"1e3", "1000.0000", "1000", false},
+        {"12abc", "50.0000", nullptr, true},  {"1,000", "1000.0000", "1000", false},
+        {"-0", "0.0000", nullptr, false},     {" 5 ", "5.0000", "5", false},
         {"１２３", "123.0000", "123", false}, {"1。5", "50.0000", nullptr, true},
     };
     int n = 0;
@@ -823,8 +823,8 @@ TEST_F(DrugDict, APriceSavedWithItsEditorStillOpen)
         const char *saved;
     };
     const Case cases[] = {
-        {"1，000", true, "1000"}, {"１．５", false, "1.5"},     {"1，000", false, "1000"},
-        {"１．５", true, "1.5"},  {"－５", true, nullptr},      {"0x10", true, nullptr},
+        {"1，000", true, "1000"}, {"１．５", false, "1.5"},   {"1，000", false, "1000"},
+        {"１．５", true, "1.5"},  {"－５", true, nullptr},    {"0x10", true, nullptr},
         {"1。5", false, nullptr}, {"１２ｘ", false, nullptr},
     };
     int n = 0;
