@@ -32,6 +32,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
@@ -108,6 +110,9 @@ bool TQelAction::Execute(QObject *Sender)
                                   true, 1500);
         return false;
     }
+    if (m_saves)
+        if (auto *form = dynamic_cast<TQelForm *>(parent()); form && !form->TypedNumbersStored())
+            return false;
     OnExecute(Sender ? Sender : this);
     return true;
 }
@@ -239,6 +244,7 @@ void TQelForm::createActions()
     for (TQelAction *a : {act_Add, act_Modify, act_Delete, act_Disable, act_Enable, act_Save,
                           ac_Up, ac_Down, ac_Verify, ac_import, ac_NewBill})
         a->setWrites(true);
+    act_Save->setSaves(true);
 
     act_Close->OnExecute = [this](QObject *s) { act_CloseExecute(s); };
     ac_help->OnExecute = [this](QObject *s) { ac_helpExecute(s); };
@@ -789,6 +795,57 @@ void TQelForm::ShowHintMessage(const QString &text, bool isErr, int ms)
         SetControlFocus(m_FocusControl ? m_FocusControl.data() : this);
     } catch (...) {
     }
+}
+
+namespace
+{
+// Whether the widget lies on the form itself or on a part of it (a frame, a form placed
+// inside it), not on a window of its own.
+bool onForm(const QWidget *w, const QWidget *form)
+{
+    for (; w && w != form; w = w->parentWidget())
+        if (w->isWindow())
+            return false;
+    return w == form;
+}
+
+// Brings every page the widget lies on to the front, up to the form.
+void showPagesOf(QWidget *w, const QWidget *form)
+{
+    for (QWidget *child = w; child && child != form; child = child->parentWidget()) {
+        if (auto *sheet = dynamic_cast<TQelTabSheet *>(child); sheet && sheet->PageControl()) {
+            sheet->PageControl()->setActivePage(sheet);
+        } else if (auto *stack = qobject_cast<QStackedWidget *>(child->parentWidget())) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                tabs->setCurrentWidget(child);
+            else
+                stack->setCurrentWidget(child);
+        }
+    }
+}
+} // namespace
+
+bool TQelForm::TypedNumbersStored()
+{
+    for (TkivInputGrid *grid : findChildren<TkivInputGrid *>()) {
+        int col = -1, row = -1;
+        QString hint;
+        if (!onForm(grid, this) || !grid->FindUnstoredNumber(col, row, hint))
+            continue;
+        showPagesOf(grid, this);
+        // The editor still open on the cell keeps the text as typed; otherwise the cell is
+        // entered again and its editor shows the text.
+        QWidget *editor = grid->ActiveEditor();
+        if (editor && grid->EditorCol() == col && grid->EditorRow() == row)
+            SetControlFocus(editor);
+        else if (grid->QWidget::isVisible()) {
+            grid->setFocus(Qt::OtherFocusReason);
+            grid->GoToCell(col, row);
+        }
+        ShowHintMessage(hint, true, 1500);
+        return false;
+    }
+    return true;
 }
 
 void TQelForm::SetControlFocus(QWidget *control)

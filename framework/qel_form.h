@@ -53,9 +53,15 @@ public:
     qint64 RequiredPrivilege() const;
     bool Writes() const { return m_writes; }
     void setWrites(bool on) { m_writes = on; }
+    // An action that stores what the form's grids hold (the form's act_Save and any other
+    // save a form marks): before its handler runs the form's TypedNumbersStored is asked,
+    // and a refusal keeps the handler from running.
+    bool Saves() const { return m_saves; }
+    void setSaves(bool on) { m_saves = on; }
 
 private:
     bool m_writes = false;
+    bool m_saves = false;
 };
 
 class TQelForm : public QWidget
@@ -185,6 +191,13 @@ public:
     void InitHisCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassCode, bool isSearch);
 
     // ---- hints and errors ----
+    // Whether every number cell of the form's grids (those of its frames and of forms placed
+    // inside it included, not those of its dialogs) holds the number typed into it. When a
+    // cell holds typed text that stands for no number, its page comes to the front, the cell
+    // takes the focus with that text in its editor, its mark ("第【row】行【caption】的【text】
+    // 不是数字") is shown as a red hint, and the answer is false: a save asks this before it
+    // writes anything.
+    bool TypedNumbersStored();
     void ShowHintMessage(const QString &text, bool isErr = false, int ms = 1500);
     void ShowFormErrors(const QString &text);
     void SetControlFocus(QWidget *control);

@@ -514,7 +514,7 @@ bool TfDevOrder::act_CloseExecute()
         const int answer =
             GetAppPara()->qelMessageBox(QStringLiteral("界面数据未保存，是否先保存界面数据?"),
                                         MB_YESNO | MB_ICONQUESTION);
-        if (answer == 6 && !act_SaveExecute())
+        if (answer == 6 && (!TypedNumbersStored() || !act_SaveExecute()))
             return false;
     }
     TQelForm::act_CloseExecute(this);

@@ -131,6 +131,16 @@ void ModuleWindowTest::clickTab(TkivTabControl *tabs, int index)
     settle();
 }
 
+QWidget *ModuleWindowTest::cellEditor(QWidget *window, TkivInputGrid *grid, int col, int row)
+{
+    activate(window);
+    grid->SetCellFocus(col, row);
+    grid->EnterEditor(true);
+    QApplication::processEvents();
+    QWidget *editor = QApplication::focusWidget();
+    return editor && editor != grid && editor->isVisible() ? editor : nullptr;
+}
+
 void ModuleWindowTest::clickRow(TkivInputGrid *grid, int row)
 {
     // A row below the visible ones is scrolled up first, as a user would.

@@ -69,6 +69,9 @@ protected:
     // A click on a tab of a tab strip, a row of a grid, a node's caption or check box.
     static void clickTab(TkivTabControl *tabs, int index);
     static void clickRow(TkivInputGrid *grid, int row);
+    // The editor a grid cell of the window opens when it is entered with the window active;
+    // null when it opens none.
+    static QWidget *cellEditor(QWidget *window, TkivInputGrid *grid, int col, int row);
     static void clickNode(TkivTreeView *tree, TTreeNode *node, bool checkBox = false);
     // The first node whose record has this id, null when none.
     static TTreeNode *nodeById(TkivTreeView *tree, const QString &id);

@@ -125,10 +125,29 @@ bool IsNumberStyle(TEditStyle style)
     return style == esInteger || style == esABSInteger || style == esFloat || style == esABSFloat;
 }
 
+namespace
+{
+// The full-width forms an input method gives for ASCII ("１２", "１．５", "1，000", "－５")
+// read as their ASCII forms, as Unicode's compatibility mapping has them. Only that block:
+// the mapping would also make "1²" read as 12.
+QString asciiForms(const QString &typed)
+{
+    QString out = typed;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+} // namespace
+
 std::optional<QString> ReadTypedNumber(TEditStyle style, const QString &typed)
 {
     constexpr int kMaxExponent = 30;
-    const QString text = typed.trimmed();
+    const QString text = asciiForms(typed).trimmed();
     if (text.isEmpty())
         return text;
     int i = 0;

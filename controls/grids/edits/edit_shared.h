@@ -82,7 +82,9 @@ bool IsNumberStyle(TEditStyle style);
 // whole number goes, a minus where no negative goes, an exponent past 30). Blanks around it
 // are dropped, a leading "+" too; a plain decimal keeps its digits as typed; a thousands
 // grouping ("1,000") and an exponent ("1e3") are written out ("1000"); a zero loses its
-// minus ("-0" gives "0"). An empty text stays empty.
+// minus ("-0" gives "0"). Full-width forms read as their ASCII forms ("１．５" is 1.5,
+// "1，000" is 1000); other characters stay what they are ("。" is no point). An empty text
+// stays empty.
 std::optional<QString> ReadTypedNumber(TEditStyle style, const QString &text);
 
 // Paste filter for one character at 1-based position index.

@@ -267,8 +267,18 @@ public:
     // The number formatted by QelFloatFormat; a format that does not take exactly one
     // number leaves the text as it is.
     QString FormatFloatText(const QString &text) const;
+    // A cell that holds text typed into it as a number that stands for no number (see
+    // UnstoredText) stays marked "不是数字" whatever isError and the hint say, and ClearError
+    // leaves that mark.
     void SetError(bool isError, const QString &sHintText, int ACol, int ARow);
     void ClearError();
+    // Text typed into a number cell that stands for no number: the cell keeps its earlier
+    // value and holds the text (its editor shows it again, the cell draws it) until a number
+    // or nothing is typed over it or the row is cleared. Empty when the cell holds none.
+    QString UnstoredText(int ACol, int ARow) const;
+    // The first such cell, row by row, with its mark ("第【row】行【caption】的【text】不是数字");
+    // false when no cell holds one. A save asks this before it writes anything.
+    bool FindUnstoredNumber(int &ACol, int &ARow, QString &sHintText) const;
     // Removes every merged block, announced before and after with an empty rectangle.
     void ClearMerge();
     void HideEditor();
@@ -748,6 +758,8 @@ private:
     // What the drawing reads of a cell's state.
     QRect paintBlockRect(const TGridRect &gr) const;
     QString paintShownText(int ACol, int ARow, const QString &text) const;
+    // The "不是数字" mark of a cell holding typed text (UnstoredText).
+    QString unstoredHint(int ACol, int ARow, const QString &typed) const;
     QPixmap FSumPicture;
     QImage FSumShown; // the picture the bar shows
 

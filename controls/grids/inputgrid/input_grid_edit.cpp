@@ -117,6 +117,56 @@ bool TkivInputGrid::isErrorCell(int ACol, int ARow, QString &sHintText) const
     return obj && obj->AParas.Values(QStringLiteral("Error_%1").arg(ACol)) == QLatin1String("1");
 }
 
+// ---- text typed into a number cell that was not stored ----
+
+namespace
+{
+QString unstoredKey(int ACol)
+{
+    return QStringLiteral("Typed_%1").arg(ACol);
+}
+} // namespace
+
+QString TkivInputGrid::UnstoredText(int ACol, int ARow) const
+{
+    const TQelRowObject *obj = RowObject(ARow);
+    return obj && !obj->AParas.IsEmpty() ? obj->AParas.Values(unstoredKey(ACol)) : QString();
+}
+
+QString TkivInputGrid::unstoredHint(int ACol, int ARow, const QString &typed) const
+{
+    return QStringLiteral("第【%1】行【%2】的【%3】不是数字")
+        .arg(ARow)
+        .arg(GetFieldCaption(ACol), typed.trimmed());
+}
+
+bool TkivInputGrid::FindUnstoredNumber(int &ACol, int &ARow, QString &sHintText) const
+{
+    static const QString prefix = QStringLiteral("Typed_");
+    for (int r = 0; r < RowCount(); ++r) {
+        const TQelRowObject *obj = RowObject(r);
+        if (!obj || obj->AParas.IsEmpty())
+            continue;
+        int first = -1;
+        for (int i = 0; i < obj->AParas.Count(); ++i) {
+            const QString name = obj->AParas.Names(i);
+            if (!name.startsWith(prefix) || obj->AParas.ValueFromIndex(i).isEmpty())
+                continue;
+            bool ok = false;
+            const int c = QStringView(name).mid(prefix.size()).toInt(&ok);
+            if (ok && c >= 0 && c < ColCount() && (first < 0 || c < first))
+                first = c;
+        }
+        if (first >= 0) {
+            ACol = first;
+            ARow = r;
+            sHintText = unstoredHint(first, r, UnstoredText(first, r));
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- selecting a cell and placing its editor ----
 
 bool TkivInputGrid::SelectCell(int ACol, int ARow)
@@ -265,7 +315,10 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
         // kinds and long texts are not limited here.
         const bool stored = it == itString || it == itStringMemo || it == itCode || it == itCard;
         FQelMemo->setQelMaxLength(stored && dictRow >= 0 ? para->Length : 0);
-        FQelMemo->setText(data);
+        // Text typed here before that stood for no number comes back for correction.
+        const QString typed =
+            FEditorNumberStyle == esDefault ? QString() : UnstoredText(ACol, ARow);
+        FQelMemo->setText(typed.isEmpty() ? data : typed);
         ShowEditorAt(FQelMemo, r);
         FQelMemo->SetError(error, hint);
         FQelMemo->setToolTip(hint);
@@ -348,11 +401,21 @@ bool TkivInputGrid::Focused() const
 
 // ---- error marks ----
 
-void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, int ARow)
+void TkivInputGrid::SetError(bool isError, const QString &sText, int ACol, int ARow)
 {
     if (FSettingError || ACol < 0 || ARow < 0)
         return;
     FlagScope guard(FSettingError, true);
+    // Text typed into a number cell that stands for no number keeps its mark until a number
+    // is typed over it: an owner's hook that rewrites or checks the cell again after the
+    // refused text does not lift it.
+    TGridRect block;
+    GetMergeCell(ACol, ARow, block);
+    QString sHintText = sText;
+    if (const QString typed = UnstoredText(block.Left, block.Top); !typed.isEmpty()) {
+        isError = true;
+        sHintText = unstoredHint(block.Left, block.Top, typed);
+    }
     auto mark = [&](int c, int r) {
         // An error mark needs the row's object; a row without one has nothing to clear.
         if (r >= RowCount() || (!isError && !RowObject(r)))
@@ -372,12 +435,10 @@ void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, i
         if (FQelMemo && FQelMemo->isVisible())
             FQelMemo->SetError(isError, sHintText);
     }
-    TGridRect gr;
-    if (GetMergeCell(ACol, ARow, gr))
-        for (int r = gr.Top; r <= gr.Bottom; ++r)
-            for (int c = gr.Left; c <= gr.Right; ++c)
-                if (c != ACol || r != ARow)
-                    mark(c, r);
+    for (int r = block.Top; r <= block.Bottom; ++r)
+        for (int c = block.Left; c <= block.Right; ++c)
+            if (c != ACol || r != ARow)
+                mark(c, r);
 }
 
 // ---- values from the editors ----
@@ -397,14 +458,15 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
     GetMergeCell(ACol, ARow, gr);
     const QString field = GetFieldName(ACol);
     // A number cell stores the number its text stands for; text that is none is not stored:
-    // the cell keeps its value from before the edit and is marked with why.
+    // the cell keeps its value from before the edit and holds the text, marked with why,
+    // until a number is typed over it (SetError keeps that mark).
     QString stored = Value;
-    bool noNumber = false;
     if (Editor == FQelMemo && FEditorNumberStyle != esDefault && ACol == FEditorCol &&
         ARow == FEditorRow) {
         const std::optional<QString> number = ReadTypedNumber(FEditorNumberStyle, Value);
-        noNumber = !number;
         stored = number.value_or(FEditorStartValue);
+        if (!number || !UnstoredText(ACol, ARow).isEmpty())
+            SetParas(unstoredKey(ACol), number ? QString() : Value, ARow);
     }
     auto store = [&](int row) {
         SetError(false, QString(), ACol, row);
@@ -425,12 +487,6 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
     for (int r = gr.Top; r <= gr.Bottom; ++r)
         if (r != ARow)
             store(r);
-    if (noNumber)
-        SetError(true,
-                 QStringLiteral("第【%1】行【%2】的【%3】不是数字")
-                     .arg(ARow)
-                     .arg(GetFieldCaption(ACol), Value.trimmed()),
-                 ACol, ARow);
     InvalidateGridRect(gr);
 
     if (TInputPara *para = GetControlInputPara(Editor, false)) {

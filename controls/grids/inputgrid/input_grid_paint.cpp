@@ -373,6 +373,10 @@ void TkivInputGrid::PaintCell(QPainter &canvas, int ACol, int ARow, const QRect 
     if (error)
         brush = kCellErrorColor;
 
+    // A number cell shows the text typed into it that stands for no number, with its mark.
+    if (error && cp.content)
+        if (const QString typed = UnstoredText(cp.col, cp.row); !typed.isEmpty())
+            cp.text = typed;
     cp.text = paintShownText(cp.col, cp.row, cp.text);
     if (FMLoaded && OnQelDrawCell) {
         // The handler may colour the cell as a canvas is coloured: the pen is the text's

@@ -15,6 +15,7 @@
 
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <cmath>
 
 namespace {
@@ -508,6 +509,7 @@ void TkivInputGrid::CheckMergeCell(int &ACol, int &ARow) const
 
 void TkivInputGrid::ClearError()
 {
+    QList<QPoint> typed;
     for (int r = 0; r < RowCount(); ++r) {
         TQelRowObject *obj = RowObject(r);
         if (!obj || obj->AParas.IsEmpty())
@@ -515,8 +517,13 @@ void TkivInputGrid::ClearError()
         for (int c = 0; c < ColCount(); ++c) {
             obj->AParas.setValues(QStringLiteral("Error_%1").arg(c), QString());
             obj->AParas.setValues(QStringLiteral("Hint_%1").arg(c), QString());
+            if (!obj->AParas.IsEmpty() && !UnstoredText(c, r).isEmpty())
+                typed << QPoint(c, r);
         }
     }
+    // Text typed into a number cell that stands for no number stays marked (SetError).
+    for (const QPoint &cell : typed)
+        SetError(true, QString(), cell.x(), cell.y());
     Invalidate();
 }
 

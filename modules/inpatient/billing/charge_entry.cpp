@@ -650,6 +650,9 @@ void TfPricingmanagement::act_SaveExecute()
 
 bool TfPricingmanagement::saveSteps()
 {
+    // Also reached from the question before a new prescription, a charge or closing.
+    if (!TypedNumbersStored())
+        return false;
     if (CheckFMErr()) {
         // A patient with nothing but empty rows is told to pick items, not given a list.
         if (RowId(m_sInid) && frmPricing1->ItemRows().isEmpty()) {

@@ -293,6 +293,9 @@ TfCheckOutHospital::TfCheckOutHospital(QWidget *parent) : TfIhpBase(parent, kPri
     };
     act_Save->OnExecute = [this](QObject *) { ac_Ihp_CheackOutExecute(); };
     ac_Ihp_CheackOut->OnExecute = [this](QObject *) { ac_Ihp_CheackOutExecute(); };
+    // The settlement and the discount's confirmation store what the discount grids hold.
+    ac_Ihp_CheackOut->setSaves(true);
+    act_Favor->setSaves(true);
     actQK->OnExecute = [this](QObject *) { actQKExecute(); };
     act_yb_check->OnExecute = [this](QObject *) { act_yb_checkExecute(); };
     act_yb_adviceAdd->OnExecute = [this](QObject *) { act_yb_adviceAddExecute(); };

@@ -299,7 +299,8 @@ void TfDepositPayModify::retotal()
 void TfDepositPayModify::act_SaveExecute()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, btnSave);
-    if (lock.Skipped() || m_iPaymentRow < 0)
+    // The dialog's button comes here without the save action.
+    if (lock.Skipped() || m_iPaymentRow < 0 || !TypedNumbersStored())
         return;
     Currency oldTotal, newTotal;
     QList<int> badRows;

@@ -590,6 +590,9 @@ FeeReturnInput TfReturnFee::saveInput() const
 
 bool TfReturnFee::SaveReturn()
 {
+    // Also reached from the question before closing or a new return.
+    if (!TypedNumbersStored())
+        return false;
     SG->ClearError();
     if (!RowId(m_sInid)) {
         ShowHintMessage(QStringLiteral("请选择要退费的住院病人"), true);

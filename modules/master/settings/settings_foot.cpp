@@ -15,6 +15,7 @@ TQelAction *NewSettingsSave(TQelForm *form, std::function<void()> run)
     auto *save = new TQelAction(QStringLiteral("act_Save"), QStringLiteral("保存"),
                                 QKeySequence(Qt::CTRL | Qt::Key_S), form);
     save->setWrites(true);
+    save->setSaves(true);
     save->OnExecute = [run = std::move(run)](QObject *) { run(); };
     form->addAction(save);
     return save;

@@ -482,6 +482,8 @@ bool TfmybContents::OfferSave()
         SG->setQelModified(false);
         return false;
     }
+    if (!TypedNumbersStored())
+        return false;
     return act_SaveExecute();
 }
 

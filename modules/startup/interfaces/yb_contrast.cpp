@@ -637,6 +637,8 @@ bool TfContrast::OfferSave()
         SGTo->setQelModified(false);
         return false;
     }
+    if (!TypedNumbersStored())
+        return false;
     return act_SaveExecute();
 }
 

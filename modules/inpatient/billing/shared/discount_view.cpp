@@ -798,6 +798,9 @@ bool TfDiscountView::CheckItemRows()
 
 bool TfDiscountView::SaveScheme()
 {
+    // Also reached from the question before a new scheme.
+    if (!TypedNumbersStored())
+        return false;
     TAppPara *para = GetAppPara();
     TqelParam *session = GetQelParam();
     if (!para || !session)

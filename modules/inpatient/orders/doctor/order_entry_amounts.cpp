@@ -53,7 +53,7 @@ bool readDoseFacts(const OrderEntryParams &p, qint64 drugId, DoseFacts *facts)
 // Writes a quantity, clamping it; answers whether it was clamped.
 bool writeQuantity(TkivInputGrid *g, int row, double qty)
 {
-    const bool clamped = qty > kMaxLineQuantity;
+    const bool clamped = !(qty <= kMaxLineQuantity);
     if (clamped)
         qty = 1;
     g->SetValue(QStringLiteral("数量"), quantityText(qty), row);
@@ -120,8 +120,15 @@ Packages PackagesFromBase(double baseQuantity, double ratio, bool rowUnitIsBase)
 {
     Packages out;
     out.ratio = (std::abs(ratio) < 0.0001 || rowUnitIsBase) ? 1 : ratio;
-    // Four decimals, as the quantity is kept, before the fraction is judged.
-    double q = Currency::fromDouble(baseQuantity / out.ratio).toDouble();
+    // Judged before it is kept to four decimals: a quantity past what a quantity can hold
+    // ("1e30" typed as a dose) would otherwise be kept as 0.
+    const double packages = baseQuantity / out.ratio;
+    if (!std::isfinite(packages) || packages > kMaxLineQuantity) {
+        out.clamped = true;
+        out.quantity = 1;
+        return out;
+    }
+    double q = Currency::fromDouble(packages).toDouble();
     const double whole = std::floor(q);
     if (q - whole > 0.01)
         q = whole + 1;

@@ -1324,6 +1324,9 @@ bool SaveAdviceSheet(TfIhpDocView *view)
 
 bool SaveSheet(TfIhpDocView *view)
 {
+    // Also reached from the questions before closing or starting a new sheet.
+    if (!view->TypedNumbersStored())
+        return false;
     view->ensureOrderEntry();
     if (ChkBeforeSave(view))
         return false;

@@ -97,7 +97,7 @@ TEST(CanPasteForEditStyle, ByStyle)
 }
 
 // A number style's typed text as the number it stands for, or none ("-" in the table).
-TEST(ReadTypedNumber, PlainGroupedExponentOrNone)
+TEST(ReadTypedNumber, PlainGroupedExponentFullWidthOrNone)
 {
     struct Case {
         TEditStyle style;
@@ -131,7 +131,23 @@ TEST(ReadTypedNumber, PlainGroupedExponentOrNone)
         {esFloat, "-", "-"},
         {esFloat, ".", "-"},
         {esFloat, "1.2.3", "-"},
-        {esFloat, "１２", "-"},
+        // Full-width forms, as a Chinese input method gives them, read as ASCII.
+        {esFloat, "１２３", "123"},
+        {esFloat, "１．５", "1.5"},
+        {esFloat, "1，000", "1000"},
+        {esFloat, "１，０００．２５", "1000.25"},
+        {esFloat, "－５", "-5"},
+        {esFloat, "＋５", "5"},
+        {esFloat, "１ｅ３", "1000"},
+        {esFloat, "\u3000１２\u3000", "12"},
+        {esFloat, "3，5", "-"},
+        {esFloat, "1。5", "-"},
+        {esFloat, "1、000", "-"},
+        {esFloat, "1²", "-"},
+        {esFloat, "①", "-"},
+        {esABSFloat, "－５", "-"},
+        {esInteger, "１．５", "-"},
+        {esABSInteger, "１２", "12"},
         {esFloat, "", ""},
         {esFloat, "  ", ""},
         {esABSFloat, "-5", "-"},

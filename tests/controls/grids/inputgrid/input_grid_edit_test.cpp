@@ -490,6 +490,55 @@ TEST_F(EditGrid, ANumberCellStoresOnlyTheNumberItsTextStandsFor)
     EXPECT_FALSE(g->isErrorCell(6, 1, why));
 }
 
+// Text that stands for no number stays with its cell: its mark stands whatever an owner's
+// hook or a later check lifts, the editor brings the text back, a save's question finds the
+// cell; a number typed over it, or the row cleared, ends it.
+TEST_F(EditGrid, TextThatIsNoNumberStaysWithItsCellUntilReplaced)
+{
+    g->OnQelCanEdit = [](QObject *, int col, int, bool &can) { can = can || col == 6; };
+    // An owner that writes the cell again after every edit and lifts its mark, as a
+    // quantity's recalculation does.
+    g->OnQelEditorGroupChange = [this](QObject *, QWidget *, int col, int row) {
+        g->SetValue("deposit", g->GetValue("deposit", "", row), row);
+        g->SetError(false, QString(), col, row);
+    };
+    const QString before = g->GetValue("deposit", "", 1);
+    const QString mark = "第【1】行【预交金】的【0x10】不是数字";
+    int col = -1, row = -1;
+    QString why;
+    EXPECT_FALSE(g->FindUnstoredNumber(col, row, why));
+    pick(6, 1);
+    typeText("0x10");
+    typeEnter();
+    EXPECT_EQ(g->GetValue("deposit", "", 1), before);
+    EXPECT_EQ(g->UnstoredText(6, 1), "0x10");
+    ASSERT_TRUE(g->isErrorCell(6, 1, why)) << "the owner's hook lifted the mark";
+    EXPECT_EQ(why, mark);
+    g->SetError(false, QString(), 6, 1);
+    g->ClearError();
+    ASSERT_TRUE(g->isErrorCell(6, 1, why)) << "a check starting clean lifted the mark";
+    EXPECT_EQ(why, mark);
+    ASSERT_TRUE(g->FindUnstoredNumber(col, row, why));
+    EXPECT_EQ((TGridCoord{col, row}), (TGridCoord{6, 1}));
+    EXPECT_EQ(why, mark);
+
+    pick(6, 1);
+    ASSERT_EQ(shownEditor(), g->MemoEdit());
+    EXPECT_EQ(g->MemoEdit()->toPlainText(), "0x10") << "the text comes back for correction";
+    typeText("１６");
+    EXPECT_EQ(g->GetValue("deposit", "", 1), "16");
+    EXPECT_FALSE(g->isErrorCell(6, 1, why));
+    EXPECT_FALSE(g->FindUnstoredNumber(col, row, why));
+
+    pick(6, 2);
+    typeText("1。5");
+    ASSERT_TRUE(g->FindUnstoredNumber(col, row, why));
+    EXPECT_EQ(row, 2);
+    g->ClearRowCells(2);
+    EXPECT_FALSE(g->FindUnstoredNumber(col, row, why));
+    EXPECT_FALSE(g->isErrorCell(6, 2, why));
+}
+
 // The owner's edit style reaches the lookup editor: letters typed into a column the owner
 // makes numeric do not go in, and the style follows the cell.
 TEST_F(EditGrid, OwnersEditStyleReachesTheLookupEditor)

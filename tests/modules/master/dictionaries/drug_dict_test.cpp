@@ -11,14 +11,15 @@
 #include "controls/grids/edits/edit_shared.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_view.h"
+#include "controls/skin/skinned_controls.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/commodities_class.h"
 #include "modules/master/dictionaries/drug_dict.h"
 #include "modules/master/dictionaries/drug_dict_view.h"
 #include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
@@ -32,6 +33,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -750,19 +752,21 @@ TEST_F(DrugDict, AUnitRowsPriceOfZeroOrBelowIsRefusedOnItsCell)
                            QStringLiteral("1010001:12.5:10:5:0:2")}));
 }
 
-// A price cell stores only the number its typed text stands for: text that is none leaves
-// the price it had, marked with the text, and the drug is saved at that price, never at the
-// digits the text holds.
+// A price cell stores only the number its typed text stands for. Text that is none leaves
+// the price it had, marked with the text, and stops the save on that mark before anything is
+// written; the drug is never saved at the digits the text holds.
 TEST_F(DrugDict, AUnitRowsPriceCellStoresOnlyTheNumberTyped)
 {
     struct Case {
-        const char *typed, *cell, *saved; // saved: the packing row's stored price
+        const char *typed, *cell;
+        const char *saved; // the packing row's stored price; null: the save is refused
         bool marked;
     };
     const Case cases[] = {
-        {"0x10", "50.0000", "50", true},  {"1e3", "1000.0000", "1000", false},
-        {"12abc", "50.0000", "50", true}, {"1,000", "1000.0000", "1000", false},
-        {"-0", "0.0000", nullptr, false}, {" 5 ", "5.0000", "5", false},
+        {"0x10", "50.0000", nullptr, true},   {"1e3", "1000.0000", "1000", false},
+        {"12abc", "50.0000", nullptr, true},  {"1,000", "1000.0000", "1000", false},
+        {"-0", "0.0000", nullptr, false},     {" 5 ", "5.0000", "5", false},
+        {"１２３", "123.0000", "123", false}, {"1。5", "50.0000", nullptr, true},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -773,24 +777,96 @@ TEST_F(DrugDict, AUnitRowsPriceCellStoresOnlyTheNumberTyped)
         const int priceCol = g->GetFieldCol(QStringLiteral("uprice"));
         QWidget *editor = unitCellEditor(d.get(), "uprice", 2);
         ASSERT_NE(editor, nullptr);
-        typeText(editor, QLatin1String(c.typed));
+        typeText(editor, QString::fromUtf8(c.typed));
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
         EXPECT_EQ(cell(g, "uprice", 2), QLatin1String(c.cell));
         QString why;
         EXPECT_EQ(g->isErrorCell(priceCol, 2, why), c.marked);
+        const QString mark =
+            QStringLiteral("第【2】行【单价】的【%1】不是数字").arg(QString::fromUtf8(c.typed));
         if (c.marked) {
-            EXPECT_EQ(why, QStringLiteral("第【2】行【单价】的【%1】不是数字").arg(c.typed));
+            EXPECT_EQ(why, mark);
         }
-        save(d.get());
+        QTest::mouseClick(d->btnSave, Qt::LeftButton);
+        settle();
         EXPECT_EQ(d->m_isOK, c.saved != nullptr) << hintText().toStdString();
+        const QStringList stored =
+            rows(QStringLiteral("select p.uprice from T_Bas_Drug_Price p join "
+                                "T_Bas_Commodities_Dict d on d.id = p.drugid where "
+                                "p.flag = 1 and d.name = '") +
+                 name + u'\'');
+        EXPECT_EQ(stored, c.saved ? QStringList{QLatin1String(c.saved)} : QStringList());
+        if (!c.marked)
+            continue;
+        // Refused on its cell: the price tab in front, the text back in the cell's editor.
+        EXPECT_EQ(hintText(), mark);
+        EXPECT_EQ(d->PC->currentWidget(), d->ts2);
+        activate(d.get()); // the hint came and went
+        auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(g->Col(), priceCol);
+        EXPECT_EQ(g->Row(), 2);
+    }
+}
+
+// A price typed into the packing row and saved with its editor still open, by the 保存
+// button or by Ctrl+S in the editor: full-width digits and the comma a Chinese input method
+// gives are the number they show; text that is none stops the save with the text still in
+// the editor and nothing written.
+TEST_F(DrugDict, APriceSavedWithItsEditorStillOpen)
+{
+    struct Case {
+        const char *typed;
+        bool button; // else Ctrl+S
+        const char *saved;
+    };
+    const Case cases[] = {
+        {"1，000", true, "1000"}, {"１．５", false, "1.5"},   {"1，000", false, "1000"},
+        {"１．５", true, "1.5"},  {"－５", true, nullptr},    {"0x10", true, nullptr},
+        {"1。5", false, nullptr}, {"１２ｘ", false, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(c.typed + std::string(c.button ? " 保存" : " Ctrl+S"));
+        const QString name = QStringLiteral("未离格片") + QString::number(++n);
+        auto d = add(name);
+        QWidget *editor = unitCellEditor(d.get(), "uprice", 2);
+        ASSERT_NE(editor, nullptr);
+        typeText(editor, typed);
+        if (c.button)
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        settle();
+        const QStringList stored =
+            rows(QStringLiteral("select p.uprice from T_Bas_Drug_Price p join "
+                                "T_Bas_Commodities_Dict d on d.id = p.drugid where "
+                                "p.flag = 1 and d.name = '") +
+                 name + u'\'');
         if (c.saved) {
-            EXPECT_EQ(rows(QStringLiteral("select p.uprice from T_Bas_Drug_Price p join "
-                                          "T_Bas_Commodities_Dict d on d.id = p.drugid where "
-                                          "p.flag = 1 and d.name = '") +
-                           name + u'\''),
-                      QStringList{QLatin1String(c.saved)});
+            EXPECT_TRUE(d->m_isOK) << hintText().toStdString();
+            EXPECT_EQ(stored, QStringList{QLatin1String(c.saved)});
+            continue;
         }
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_EQ(stored, QStringList());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where "
+                                        "name = '") +
+                         name + u'\''),
+                  QStringLiteral("0"));
+        if (typed == QStringLiteral("－５")) { // a number, but none above 0
+            EXPECT_TRUE(hintText().contains(QStringLiteral("单价必须大于0")))
+                << hintText().toStdString();
+            continue;
+        }
+        EXPECT_EQ(hintText(), QStringLiteral("第【2】行【单价】的【%1】不是数字").arg(typed));
+        activate(d.get()); // the hint came and went
+        auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->toPlainText(), typed);
     }
 }
 

@@ -370,12 +370,8 @@ TEST_F(OrderEntry, TheDoseCellStoresOnlyTheNumberTyped)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         fill(g, {"1001|0|1|0.5|3|1|18.5|1|西药费"});
-        activate(view.get());
-        g->SetCellFocus(doseCol, 1);
-        g->EnterEditor(true);
-        QApplication::processEvents();
-        QWidget *memo = QApplication::focusWidget();
-        ASSERT_TRUE(memo && memo != g && memo->isVisible());
+        QWidget *memo = cellEditor(view.get(), g, doseCol, 1);
+        ASSERT_NE(memo, nullptr);
         typeText(memo, QLatin1String(c.typed));
         QTest::keyClick(memo, Qt::Key_Return);
         settle();
@@ -386,6 +382,50 @@ TEST_F(OrderEntry, TheDoseCellStoresOnlyTheNumberTyped)
         if (c.marked) {
             EXPECT_EQ(why, QStringLiteral("第【1】行【剂量】的【%1】不是数字").arg(c.typed));
         }
+    }
+}
+
+// The quantity cell as the dose cell: full-width digits are the number they show, text that
+// is none keeps the quantity it had and stays marked although the row's amounts are worked
+// out again. A dose or quantity past what a quantity may be gives 1, marked with the limit.
+TEST_F(OrderEntry, TheQuantityCellStoresOnlyTheNumberTypedAndKeepsItsMark)
+{
+    struct Case {
+        const char *field, *typed, *dose, *quantity;
+        const char *mark; // on 数量; "" none, "-" the text's own
+    };
+    const Case cases[] = {
+        {"数量", "１２", "0.5", "12", ""},
+        {"数量", "0x10", "0.5", "1", "-"},
+        {"数量", "1e400", "0.5", "1", "-"},
+        {"数量", "nan", "0.5", "1", "-"},
+        {"数量", "2 0", "0.5", "1", "-"},
+        {"数量", "1。5", "0.5", "1", "-"},
+        {"数量", "1e30", "0.5", "1", "总量不能超过1000"},
+        {"剂量", "1e30", "1000000000000000000000000000000", "1", "总量不能超过1000"},
+        {"剂量", "１．５", "1.5", "1", ""},
+    };
+    open();
+    TkivInputGrid *g = view->sgWST();
+    const int qtyCol = g->GetFieldCol(QStringLiteral("数量"));
+    ASSERT_GE(qtyCol, 1);
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        fill(g, {"1001|0|1|0.5|3|1|18.5|1|西药费"});
+        QWidget *memo = cellEditor(view.get(), g, g->GetFieldCol(QString::fromUtf8(c.field)), 1);
+        ASSERT_NE(memo, nullptr);
+        typeText(memo, typed);
+        QTest::keyClick(memo, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(val(g, "剂量", 1), QLatin1String(c.dose));
+        EXPECT_EQ(val(g, "数量", 1), QLatin1String(c.quantity));
+        QString why;
+        const QString mark = QLatin1String(c.mark) == QLatin1String("-")
+                                 ? QStringLiteral("第【1】行【数量】的【%1】不是数字").arg(typed)
+                                 : QString::fromUtf8(c.mark);
+        EXPECT_EQ(g->isErrorCell(qtyCol, 1, why), !mark.isEmpty());
+        EXPECT_EQ(why, mark);
     }
 }
 

@@ -16,15 +16,15 @@
 #include "core/text/qel_map.h"
 #include "framework/error_form.h"
 #include "framework/tcp_client_ex.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/form_table.h"
-#include "platform/ado/ado_query.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/procedures/advice_procedures.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
@@ -37,6 +37,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -987,6 +988,57 @@ TEST_F(SheetSave, ClosingAsksAboutUnsavedLines)
         view.reset();
     }
     boxAnswer = IDYES;
+}
+
+// A quantity typed as text that is no number stops every save of the sheet on its cell
+// before anything is written: the 保存 button with the editor still open, Ctrl+S after it
+// was left, and Yes to the question before closing. Typed again as a number, it is saved.
+TEST_F(SheetSave, AQuantityThatIsNoNumberStopsTheSave)
+{
+    open();
+    fillSheet();
+    TkivInputGrid *g = view->sgWST();
+    const int qtyCol = g->GetFieldCol(QStringLiteral("数量"));
+    const QString mark = QStringLiteral("第【1】行【数量】的【0x10】不是数字");
+    QWidget *memo = cellEditor(view.get(), g, qtyCol, 1);
+    ASSERT_NE(memo, nullptr);
+    typeText(memo, QStringLiteral("0x10"));
+    const QStringList before = sheets();
+    save();
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_EQ(hintText(), mark);
+    activate(view.get()); // the hint came and went
+    auto *editor = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("0x10"));
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    view->ShowHintMessage(QString());
+    activate(view.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_EQ(hintText(), mark);
+
+    boxAnswer = IDYES;
+    EXPECT_FALSE(view->close());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(newSheet(before), QString());
+
+    activate(view.get());
+    editor = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("３"));
+    save();
+    const QString sheet = newSheet(before);
+    ASSERT_FALSE(sheet.isEmpty()) << hintText().toStdString();
+    const QStringList qt = column(
+        QStringLiteral("select qt from T_Ihp_Advice_Detail where itemid = 1001 and adviceid = ") +
+        sheet);
+    ASSERT_EQ(qt.size(), 1);
+    EXPECT_EQ(qt[0].toDouble(), 3);
 }
 
 // A window of another module that the host hands out (message type 8): records its
