@@ -60,34 +60,26 @@ public:
                 const Token t{c == '\'' ? Token::Text : Token::Name, m_sql + from, m_i - from,
                               close};
                 ++m_i;
-                return counted(t);
+                return t;
             } else if (wordChar(c)) {
                 const int from = m_i;
                 while (more(m_i) && wordChar(m_sql[m_i]))
                     ++m_i;
-                return counted({Token::Word, m_sql + from, m_i - from});
+                return {Token::Word, m_sql + from, m_i - from};
             } else {
-                return counted({Token::Mark, m_sql + m_i++, 1});
+                return {Token::Mark, m_sql + m_i++, 1};
             }
         }
         return {};
     }
 
-    qsizetype count() const { return m_count; }
-
 private:
     bool more(int at) const { return at < m_bytes && m_sql[at] != '\0'; }
-    Token counted(const Token &t)
-    {
-        ++m_count;
-        return t;
-    }
 
     const char *m_sql;
     int m_bytes;
     int m_i = 0;
     bool m_ended = false;
-    qsizetype m_count = 0;
 };
 
 // A word equal to the lower-case ASCII word of n letters, ignoring case.
@@ -205,6 +197,7 @@ SchemaStatement ReadSchemaStatement(const char *sql, int bytes)
         const Token u = j < heads ? head[j] : tokens.next();
         if (u.kind == Token::End)
             break;
+        ++st.tokens;
         if (addAt >= 0 && j > addAt &&
             (isWord(u, "check") || isWord(u, "as") || isWord(u, "generated")))
             st.keepsExpression = true;
@@ -234,7 +227,6 @@ SchemaStatement ReadSchemaStatement(const char *sql, int bytes)
         }
         last = u;
     }
-    st.tokens = tokens.count();
     return st;
 }
 

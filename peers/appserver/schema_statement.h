@@ -26,7 +26,7 @@ struct SchemaStatement {
     bool keepsExpression = false;
     // The functions every DEFAULT ( ... ) of the statement calls, lower case.
     QSet<QByteArray> defaultCalls;
-    // The tokens read: each once, so the reading takes time in step with the text.
+    // The tokens looked at: each once, so the reading takes time in step with the text.
     qsizetype tokens = 0;
 };
 
