@@ -22,6 +22,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <sqlite3.h>
 
 namespace qel::sqldialect
@@ -281,7 +282,7 @@ constexpr int kMaxDepth = 200;
 // What a translation may spend on lookups and reading ahead (Translator::spend): far more
 // than any statement a client writes needs.
 constexpr qsizetype kBaseWork = 1 << 20;
-constexpr qsizetype kWorkPerToken = 32;
+constexpr qsizetype kWorkPerToken = 8;
 constexpr std::ptrdiff_t kMaxStackBytes = 384 * 1024;
 
 template <size_t... N>
@@ -898,9 +899,13 @@ private:
     // text costs more than time in step with its length; one that needs more is refused.
     void spend(qsizetype steps) const
     {
-        m_work += steps;
+        const qsizetype before = std::exchange(m_work, m_work + steps);
         if (m_work > m_workBudget)
             throw Failure{QStringLiteral("SQL语法错误【statement too complex to translate】"),
+                          peek().pos};
+        // A long lookup gives way to the deadline and the stop as taking tokens does.
+        if ((before ^ m_work) >> 16 && workStopped())
+            throw Failure{QStringLiteral("SQL翻译已中止【deadline passed or server stopping】"),
                           peek().pos};
     }
     bool atEnd() const { return peek().kind == Token::End || peek().kind == Token::Go; }
