@@ -57,8 +57,8 @@ Cost measure(const std::function<void()> &work)
     const auto start = std::chrono::steady_clock::now();
     work();
     Cost c;
-    c.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-               .count();
+    c.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     c.peakMb = double(std::max(0L, statusKb("VmHWM:") - before)) / 1024.0;
     return c;
 }
@@ -171,25 +171,24 @@ struct Dialect {
     }
 };
 
-void BM_DialectOpeners(benchmark::State &state)
+void dialectOn(benchmark::State &state, const Text &t)
 {
-    const Text &t = kOpeners[state.range(0)];
     state.SetLabel(t.name);
     Dialect d;
     report<QString>(
         state, [&](qsizetype bytes) { return textOf<QString>(t, bytes); },
         [&](const QString &sql) { d.translate(sql); });
 }
+
+void BM_DialectOpeners(benchmark::State &state)
+{
+    dialectOn(state, kOpeners[state.range(0)]);
+}
 BENCHMARK(BM_DialectOpeners)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DialectShapes(benchmark::State &state)
 {
-    const Text &t = kShapes[state.range(0)];
-    state.SetLabel(t.name);
-    Dialect d;
-    report<QString>(
-        state, [&](qsizetype bytes) { return textOf<QString>(t, bytes); },
-        [&](const QString &sql) { d.translate(sql); });
+    dialectOn(state, kShapes[state.range(0)]);
 }
 BENCHMARK(BM_DialectShapes)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
