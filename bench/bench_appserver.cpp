@@ -2,8 +2,8 @@
 // and 50 concurrent clients (also while broadcasts go out and 5 clients sit stalled, and
 // while 8 clients trickle announced bodies, against the same run without them), a 1,000-row
 // query through the server (decoded into a recordset) against the same query straight on SQLite in
-// this process, and a 1-row insert with the rights guard's check of each write transaction
-// against the same insert without it.
+// this process, a 1-row insert with the rights guard's check of each write transaction
+// against the same insert without it, and 1-row inserts beside a 5 MB text against alone.
 #include "core/session/password_digest.h"
 #include "core/session/qel_param.h"
 #include "core/transport/byte_device.h"
@@ -392,6 +392,61 @@ void BM_ThousandRowsDirectSqlite(benchmark::State &state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_ThousandRowsDirectSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Another client's 1-row inserts while a client sends a 5 MB text that the dialect and the
+// rights guard's reader take whole and SQLite then refuses at once (an ALTER TABLE of
+// endless DEFAULT (, refused before anything reads it): the inserts meanwhile against 2,000
+// inserts alone, slowest_ratio = the slowest beside / the slowest alone. The text is read
+// before the writer lock is taken, so the inserts do not wait for it.
+void BM_InsertBesideALongText(benchmark::State &state)
+{
+    const quint16 port = server().port();
+    server().execSql(QStringLiteral("create table t_beside(id integer primary key, v int)"));
+    const QString insert = QStringLiteral("insert into t_beside(v) values (1)");
+    const QString text = QStringLiteral("alter table t_bench add c int default (") +
+                         QStringLiteral("default (").repeated(5 * 1024 * 1024 / 9);
+    Client writer(port), sender(port);
+    const auto timed = [&] {
+        const auto a = std::chrono::steady_clock::now();
+        if (!writer.exec(insert))
+            state.SkipWithError("an insert failed");
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a)
+            .count();
+    };
+    std::vector<double> alone, beside;
+    double textMs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i)
+            alone.push_back(timed());
+        std::atomic<bool> sent{false}, done{false};
+        std::thread big([&] {
+            sent = true;
+            const auto a = std::chrono::steady_clock::now();
+            if (sender.exec(text))
+                state.SkipWithError("the long text was taken");
+            textMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a)
+                         .count();
+            done = true;
+        });
+        while (!sent)
+            std::this_thread::yield();
+        while (!done)
+            beside.push_back(timed());
+        big.join();
+    }
+    std::sort(alone.begin(), alone.end());
+    std::sort(beside.begin(), beside.end());
+    const double slowest = beside.empty() ? 0 : beside.back();
+    state.counters["insert_ms"] = percentile(alone, 50);
+    state.counters["p99_alone_ms"] = percentile(alone, 99);
+    state.counters["slowest_alone_ms"] = alone.back();
+    state.counters["inserts_beside"] = double(beside.size());
+    state.counters["p99_beside_ms"] = percentile(beside, 99);
+    state.counters["slowest_beside_ms"] = slowest;
+    state.counters["slowest_ratio"] = slowest / alone.back();
+    state.counters["text_ms"] = textMs;
+}
+BENCHMARK(BM_InsertBesideALongText)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A database with the rights and login tables the guard reads, a clerk whose role holds 50
 // privileges (not the rights window's), and the table the inserts go to.

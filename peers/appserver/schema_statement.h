@@ -6,7 +6,7 @@
 // of the statement (after the dialect), up to its end.
 
 #include <QByteArray>
-#include <QList>
+#include <QSet>
 
 namespace qel::appserver
 {
@@ -25,10 +25,17 @@ struct SchemaStatement {
     // ADD with a CHECK or a computed column: an expression SQLite keeps and runs later.
     bool keepsExpression = false;
     // The functions every DEFAULT ( ... ) of the statement calls, lower case.
-    QList<QByteArray> defaultCalls;
+    QSet<QByteArray> defaultCalls;
+    // The tokens looked at: each once, so the reading takes time in step with the text.
+    qsizetype tokens = 0;
 };
 
 // sql may be null (a statement SQLite prepares again by itself): nothing is read then.
+// Reads the text once, whatever it holds.
 SchemaStatement ReadSchemaStatement(const char *sql, int bytes);
+
+// Whether the first statement of sql is a CREATE or an ALTER, the only ones SQLite asks the
+// authorizer about a table's making or change for: worth reading before it is prepared.
+bool MayDefineTable(const char *sql, int bytes);
 
 } // namespace qel::appserver

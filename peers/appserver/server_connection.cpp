@@ -48,16 +48,29 @@ QStringList crlfLines(const QString &t)
     return out;
 }
 
-// The ids written after each marker in text, each up to the next comma
-// ("logout:5,计算机名:…", "用户ID:5,…").
+// The ids written after each marker in text, each up to the next comma and without the
+// blanks around it ("logout:5,计算机名:…", "用户ID:5,…"). Markers may share that comma: it
+// is found once, and an id is kept to its first kIdChars characters (no user id is that
+// long), so the text is read in linear time and the ids take room in step with it.
 QStringList idsAfter(const QString &text, const QString &marker)
 {
+    constexpr qsizetype kIdChars = 64;
     QStringList ids;
+    qsizetype comma = -1, end = -1; // the next comma, and where the blanks before it start
     for (qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype from = at + marker.size();
-        const qsizetype comma = text.indexOf(u',', from);
-        ids << text.mid(from, comma < 0 ? -1 : comma - from).trimmed();
+        qsizetype from = at + marker.size();
+        if (comma < from) {
+            comma = text.indexOf(u',', from);
+            if (comma < 0)
+                comma = text.size();
+            end = comma;
+            while (end > from && text.at(end - 1).isSpace())
+                --end;
+        }
+        while (from < end && text.at(from).isSpace())
+            ++from;
+        ids << text.mid(from, std::min(std::max<qsizetype>(end - from, 0), kIdChars));
     }
     return ids;
 }

@@ -281,21 +281,25 @@ int Authorize(void *p, int action, const char *arg1, const char *arg2, const cha
                        ? SQLITE_OK
                        : SQLITE_DENY;
         }
-        std::optional<SchemaStatement> schema;
+        std::optional<SchemaStatement> readNow;
+        const SchemaStatement *schema = nullptr;
         if (s->m_rights.guarded && (action == SQLITE_ALTER_TABLE || action == SQLITE_CREATE_TABLE ||
                                     action == SQLITE_CREATE_TEMP_TABLE)) {
-            schema = ReadSchemaStatement(s->m_preparing, s->m_preparingBytes);
+            // Read before the writer lock was taken, or else now.
+            schema = s->m_preparingSchema;
+            if (!schema)
+                schema = &readNow.emplace(
+                    ReadSchemaStatement(s->m_preparing, s->m_preparingBytes));
             // SQLite keeps these and runs them later without asking: a CHECK or a computed
             // column could call any function or read any column of its table, a DEFAULT
             // any function.
             if (schema->keepsExpression)
                 return SQLITE_DENY;
-            for (const QByteArray &fn : std::as_const(schema->defaultCalls))
+            for (const QByteArray &fn : schema->defaultCalls)
                 if (!s->m_engine.functionAllowed(fn.constData()))
                     return SQLITE_DENY;
         }
-        const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner,
-                                             schema ? &*schema : nullptr);
+        const int rc = AuthorizeRightsAction(s->m_rights, action, arg1, arg2, inner, schema);
         if (action == SQLITE_ALTER_TABLE && rc == SQLITE_OK)
             s->m_alterPrepared = true;
         return rc;
@@ -374,12 +378,15 @@ void SqlSession::asServer(const std::function<void(sqlite3 *)> &work)
     work(m_db);
 }
 
-int SqlSession::prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail)
+int SqlSession::prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail,
+                       const SchemaStatement *schema)
 {
     m_preparing = sql;
     m_preparingBytes = bytes;
+    m_preparingSchema = schema;
     const int rc = sqlite3_prepare_v2(m_db, sql, bytes, st, tail);
     m_preparing = nullptr;
+    m_preparingSchema = nullptr;
     m_alterPrepared = false;
     m_rights.defining = false;
     return rc;
@@ -439,6 +446,7 @@ SqlOutcome SqlSession::guarded(const std::function<SqlOutcome()> &work)
         sqlite3_finalize(st);
     m_rightsCheck.forget();
     m_preparing = nullptr;
+    m_preparingSchema = nullptr;
     m_alterPrepared = false;
     m_rights.defining = false;
     if (!sqlite3_get_autocommit(m_db))
@@ -462,6 +470,7 @@ bool SqlSession::execRaw(const QString &sql, QString *error)
     int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     t_serverScript = false;
     ++m_engine.m_schemaGeneration; // raw scripts may create or alter tables
+    ++m_schemaChanges;
     if (rc != SQLITE_OK && error)
         *error = msg ? QString::fromUtf8(msg) : errorText(rc);
     sqlite3_free(msg);
@@ -484,21 +493,19 @@ DialectResult SqlSession::translate(const QString &sql)
     }
     if (!r.ok && stopped())
         r.error = errorText(SQLITE_INTERRUPT);
-    if (r.changesSchema) {
-        m_seenGeneration = ++m_engine.m_schemaGeneration;
-        m_dialect->invalidateSchema(m_seenGeneration);
-    }
+    if (r.changesSchema)
+        schemaChanged();
     return r;
 }
 
-SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *meta, int *condition,
-                                 RowForm form, sqlite3_stmt *prepared)
+SqlOutcome SqlSession::runSqlite(const ReadyStatement &ready, const DialectStatement *meta,
+                                 int *condition, RowForm form, sqlite3_stmt *prepared)
 {
     static const DialectStatement plain;
     SqlOutcome out;
-    const QByteArray text = prepared ? QByteArray() : sql.toUtf8();
-    const char *tail = prepared ? "" : text.constData();
-    const char *end = tail + text.size();
+    const char *start = prepared ? "" : ready.sql.constData();
+    const char *tail = start;
+    const char *end = prepared ? start : start + ready.sql.size();
     while (prepared || (tail && tail < end)) {
         sqlite3_stmt *st = nullptr;
         const char *before = tail;
@@ -506,7 +513,8 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         if (prepared)
             std::swap(st, prepared);
         else
-            rc = prepare(tail, static_cast<int>(end - tail), &st, &tail);
+            rc = prepare(tail, static_cast<int>(end - tail), &st, &tail,
+                         tail == start && ready.schema ? &*ready.schema : nullptr);
         if (rc != SQLITE_OK) {
             out.ok = false;
             out.error = errorText(rc);
@@ -610,9 +618,33 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
     return out;
 }
 
-SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
+SqlSession::ReadyText SqlSession::ready(const QString &sql)
 {
+    ReadyText r{translate(sql), {}};
+    r.statements.reserve(r.tr.statements.size());
+    for (const DialectStatement &st : r.tr.statements) {
+        ReadyStatement &s = r.statements.emplace_back();
+        if (st.call)
+            continue;
+        s.sql = st.sql.toUtf8();
+        if (m_rights.guarded && MayDefineTable(s.sql.constData(), int(s.sql.size())))
+            s.schema = ReadSchemaStatement(s.sql.constData(), int(s.sql.size()));
+    }
+    return r;
+}
+
+void SqlSession::schemaChanged()
+{
+    m_seenGeneration = ++m_engine.m_schemaGeneration;
+    m_dialect->invalidateSchema(m_seenGeneration);
+}
+
+SqlOutcome SqlSession::runReady(const ReadyText &text)
+{
+    const DialectResult &tr = text.tr;
     SqlOutcome out;
+    if (tr.changesSchema)
+        ++m_schemaChanges;
     if (!tr.ok) {
         out.ok = false;
         out.error = tr.error;
@@ -650,7 +682,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
             }
             continue;
         }
-        SqlOutcome part = runSqlite(st.sql, &st, &value[i]);
+        SqlOutcome part = runSqlite(text.statements[i], &st, &value[i]);
         out.rowsAffected += part.rowsAffected;
         // The first row set answers, as ADO's Open gives it.
         if (part.rows && !out.rows)
@@ -666,7 +698,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
 
 SqlOutcome SqlSession::run(const QString &sql)
 {
-    return runTranslated(translate(sql));
+    return runReady(ready(sql));
 }
 
 SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &body,
@@ -699,7 +731,14 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
     if (m_rights.guarded)
         m_rights.mayChange = m_rightsCheck.mayChangeRights(m_db, m_rights.user);
     m_rights.inWrite = true;
-    const auto written = qScopeGuard([this] { m_rights.inWrite = false; });
+    // Tables changed here are read anew by every connection once the change is committed
+    // or undone (one may have read them while it was under way).
+    const quint64 changesBefore = m_schemaChanges;
+    const auto written = qScopeGuard([this, changesBefore] {
+        m_rights.inWrite = false;
+        if (m_schemaChanges != changesBefore)
+            schemaChanged();
+    });
     SqlOutcome out = body();
     if (out.ok && !rollbackAlways) {
         rc = sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
@@ -721,15 +760,17 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
 {
     setDeadline(timeoutSec);
     const qel::sqldialect::WorkLimit limit(m_deadlineMs, &m_interrupted);
-    DialectResult tr = translate(sql);
+    const ReadyText text = ready(sql);
+    const DialectResult &tr = text.tr;
     SqlOutcome out;
     if (tr.ok && tr.statements.size() == 1 && !tr.statements[0].call &&
         tr.statements[0].guard < 0 && !tr.statements[0].isCondition) {
         // A lone read-only statement needs no writer lock.
-        const QByteArray text = tr.statements[0].sql.toUtf8();
+        const ReadyStatement &lone = text.statements[0];
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
-        int rc = prepare(text.constData(), static_cast<int>(text.size()), &st, &tail);
+        int rc = prepare(lone.sql.constData(), static_cast<int>(lone.sql.size()), &st, &tail,
+                         lone.schema ? &*lone.schema : nullptr);
         const bool readOnly = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st) &&
                               QByteArray(tail).trimmed().isEmpty();
         if (readOnly) {
@@ -737,7 +778,7 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
             out.error = m_engine.m_registry->filterStatement(tr.statements[0].sql);
             out.ok = out.error.isEmpty();
             if (out.ok)
-                out = runSqlite(tr.statements[0].sql, &tr.statements[0], nullptr, form, st);
+                out = runSqlite(lone, &tr.statements[0], nullptr, form, st);
             else
                 sqlite3_finalize(st);
             m_deadlineMs = 0;
@@ -749,7 +790,7 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
         out.ok = false;
         out.error = tr.error;
     } else {
-        out = inWriteTransaction([&] { return runTranslated(tr); }, false);
+        out = inWriteTransaction([&] { return runReady(text); }, false);
     }
     // A refusal's row still answers the query; the transaction has been rolled back.
     m_deadlineMs = 0;
@@ -781,11 +822,29 @@ SqlOutcome SqlSession::transNow(const QStringList &sqls, bool rollbackAlways, in
 {
     setDeadline(timeoutSec);
     const qel::sqldialect::WorkLimit limit(m_deadlineMs, &m_interrupted);
+    // Every text is translated and read before the writer lock is taken, up to one the
+    // dialect refuses (the texts before it still run first).
+    std::vector<ReadyText> texts(size_t(sqls.size()));
+    qsizetype readAhead = 0;
+    while (readAhead < sqls.size()) {
+        texts[size_t(readAhead)] = ready(sqls[readAhead]);
+        if (!texts[size_t(readAhead++)].tr.ok)
+            break;
+    }
     SqlOutcome out = inWriteTransaction(
         [&] {
             SqlOutcome all;
+            bool changedHere = false;
             for (int i = 0; i < sqls.size(); ++i) {
-                SqlOutcome one = runTranslated(translate(sqls[i]));
+                // A text after one that changed the tables (itself, or by a procedure) is
+                // read as they are now.
+                if (changedHere || i >= readAhead) {
+                    schemaChanged();
+                    texts[size_t(i)] = ready(sqls[i]);
+                }
+                const quint64 changesBefore = m_schemaChanges;
+                SqlOutcome one = runReady(texts[size_t(i)]);
+                changedHere = changedHere || m_schemaChanges != changesBefore;
                 all.rowsAffected += one.rowsAffected;
                 if (one.rows)
                     all.rows = std::move(one.rows);

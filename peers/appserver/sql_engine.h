@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -149,13 +150,30 @@ private:
     friend class SqlEngine;
     SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
 
-    SqlOutcome runTranslated(const DialectResult &tr);
-    // sqlite3_prepare_v2 of client text (after the dialect).
-    int prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail);
+    // A client text made ready to run before the writer lock is taken, so that other
+    // connections' writes wait only for statements running: the dialect's statements, each
+    // in SQLite's text with what the rights guard reads of a table's making or change.
+    struct ReadyStatement {
+        QByteArray sql; // UTF-8; empty for a procedure call
+        // Read from the text's start (a CREATE or ALTER statement of a client's connection).
+        std::optional<SchemaStatement> schema;
+    };
+    struct ReadyText {
+        DialectResult tr;
+        std::vector<ReadyStatement> statements; // by tr.statements
+    };
+    ReadyText ready(const QString &sql);
+    SqlOutcome runReady(const ReadyText &text);
+    // Another connection's statements, and this one's later texts, read the tables anew.
+    void schemaChanged();
+    // sqlite3_prepare_v2 of client text (after the dialect); schema: what was read ahead of
+    // the text at sql.
+    int prepare(const char *sql, int bytes, sqlite3_stmt **st, const char **tail,
+                const SchemaStatement *schema = nullptr);
     // Runs SQLite text; with st, its hints type the columns and a condition's value
     // goes to *condition instead of rows. `prepared`, when given, is the text's only
     // statement prepared already (and finalized here).
-    SqlOutcome runSqlite(const QString &sql, const DialectStatement *st = nullptr,
+    SqlOutcome runSqlite(const ReadyStatement &text, const DialectStatement *st = nullptr,
                          int *condition = nullptr, RowForm form = RowForm::Values,
                          sqlite3_stmt *prepared = nullptr);
     SqlOutcome inWriteTransaction(const std::function<SqlOutcome()> &body, bool rollbackAlways);
@@ -173,6 +191,7 @@ private:
     sqlite3 *m_db;
     std::unique_ptr<IDialectSession> m_dialect;
     quint64 m_seenGeneration = 0;
+    quint64 m_schemaChanges = 0; // texts changing tables this session ran
     qint64 m_deadlineMs = 0; // 0: none
     std::atomic<bool> m_interrupted{false};
     std::function<bool(qint64)> m_rowBudget;
@@ -180,9 +199,10 @@ private:
     RightsCheck m_rightsCheck;
     // A permitted ALTER TABLE is being prepared (or prepared again by a step).
     bool m_alterPrepared = false;
-    // The client text prepare() is preparing.
+    // The client text prepare() is preparing, and what was read ahead of it.
     const char *m_preparing = nullptr;
     int m_preparingBytes = 0;
+    const SchemaStatement *m_preparingSchema = nullptr;
     friend int ProgressHandler(void *);
     friend int Authorize(void *, int, const char *, const char *, const char *, const char *);
 };

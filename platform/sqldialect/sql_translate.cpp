@@ -14,12 +14,15 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <sqlite3.h>
 
 namespace qel::sqldialect
@@ -51,6 +54,10 @@ struct Ex {
     // once the chain ends (settleCheck), so the next term appends instead of nesting.
     const char *pendingRange = nullptr;
     const char *pendingLevel = nullptr;
+    // Calls wrapped around sql one after the other (qel_add(qel_add(a, b), c) ...), their
+    // heads not yet written: each reversed, in order, so sql stays in place and a chain of
+    // them costs linear time. The text is their reverse followed by sql (settleCheck).
+    QString heads;
     // While shaping (see Shaping): the literal this expression is, and how its text is
     // written; -1 when it is no literal of the request.
     int slot = -1;
@@ -272,6 +279,10 @@ const CatalogView *catalogView(const QString &name)
 // The stack the nesting may use is bounded too, so threads with small stacks are safe
 // whatever shape the levels have.
 constexpr int kMaxDepth = 200;
+// What a translation may spend on lookups and reading ahead (Translator::spend): far more
+// than any statement a client writes needs.
+constexpr qsizetype kBaseWork = 1 << 20;
+constexpr qsizetype kWorkPerToken = 8;
 constexpr std::ptrdiff_t kMaxStackBytes = 384 * 1024;
 
 template <size_t... N>
@@ -806,6 +817,7 @@ public:
     };
     const Schema *base = nullptr;
     QHash<QString, Table> created; // by lower-cased name
+    qsizetype *work = nullptr;     // counts the names compared
 
     std::optional<SqlType> columnType(const QString &table, const QString &column) const override
     {
@@ -813,8 +825,11 @@ public:
         if (it == created.constEnd())
             return base ? base->columnType(table, column) : std::nullopt;
         for (qsizetype i = 0; i < it->names.size(); ++i)
-            if (it->names[i].compare(column, Qt::CaseInsensitive) == 0)
+            if (it->names[i].compare(column, Qt::CaseInsensitive) == 0) {
+                *work += i;
                 return it->types[size_t(i)];
+            }
+        *work += it->names.size();
         return std::nullopt;
     }
     QStringList columns(const QString &table) const override
@@ -834,8 +849,26 @@ class Translator
 {
 public:
     Translator(const QString &source, std::vector<Token> tokens, const Schema *schema)
-        : m_source(source), m_t(std::move(tokens)), m_schema(schema)
+        : m_source(source), m_t(std::move(tokens)), m_schema(schema),
+          m_workBudget(kBaseWork + kWorkPerToken * qsizetype(m_t.size()))
     {
+        m_scriptSchema.work = &m_work;
+        // Brackets close within their batch; one left open runs to the batch's end.
+        m_close.assign(m_t.size(), -1);
+        std::vector<int> open;
+        for (int i = 0; i < int(m_t.size()); ++i) {
+            const Token &t = m_t[size_t(i)];
+            if (t.isOp("(")) {
+                open.push_back(i);
+            } else if (t.isOp(")") && !open.empty()) {
+                m_close[size_t(open.back())] = i;
+                open.pop_back();
+            } else if (t.kind == Token::Go || t.kind == Token::End) {
+                for (const int o : open)
+                    m_close[size_t(o)] = i;
+                open.clear();
+            }
+        }
     }
 
     Script run();
@@ -857,6 +890,21 @@ private:
     void checkStop()
     {
         if ((++m_ticks & 0xFF) == 0 && workStopped())
+            throw Failure{QStringLiteral("SQL翻译已中止【deadline passed or server stopping】"),
+                          peek().pos};
+        spend(0);
+    }
+    // Work beyond taking each token once: a name looked up in a list, a clause read ahead,
+    // a view's text read again. It stays within a multiple of the request's tokens, so no
+    // text costs more than time in step with its length; one that needs more is refused.
+    void spend(qsizetype steps) const
+    {
+        const qsizetype before = std::exchange(m_work, m_work + steps);
+        if (m_work > m_workBudget)
+            throw Failure{QStringLiteral("SQL语法错误【statement too complex to translate】"),
+                          peek().pos};
+        // A long lookup gives way to the deadline and the stop as taking tokens does.
+        if ((before ^ m_work) >> 16 && workStopped())
             throw Failure{QStringLiteral("SQL翻译已中止【deadline passed or server stopping】"),
                           peek().pos};
     }
@@ -1059,6 +1107,11 @@ private:
     bool m_compound = false;      // the next select list is a member of a union
     int m_depth = 0;
     unsigned m_ticks = 0;      // steps since the start, for checkStop()
+    mutable qsizetype m_work = 0; // see spend()
+    const qsizetype m_workBudget;
+    // By the index of each "(": where its bracket closes, or the end of its batch, so a
+    // scan ahead passes over what it holds in one step.
+    std::vector<int> m_close;
     int m_selectListDepth = 0; // inside a select list: literal lengths type its columns
     Shaping *m_shaping = nullptr;
     int m_guard = -1;
@@ -1466,6 +1519,7 @@ void Translator::updateStatement()
             viewTableIndex = tableIndex;
             const ViewShape::Table &base = view->tables[size_t(tableIndex)];
             baseTable = base.name;
+            spend(qsizetype(view->columns.size()));
             for (const ViewShape::Column &c : view->columns)
                 if (sameName(c.name, column)) {
                     column = c.base;
@@ -1777,6 +1831,7 @@ int Translator::viewLevels(const QString &createSql, int below)
     // no view (a column of a select list) counts as a table.
     int deepest = 0;
     const std::vector<Token> &t = r.tokens;
+    spend(qsizetype(t.size()));
     for (size_t i = 1; i < t.size() && below + deepest <= kMaxDepth; ++i) {
         if ((t[i].kind != Token::Word && t[i].kind != Token::QuotedId) ||
             !(t[i - 1].is("from") || t[i - 1].is("join") || t[i - 1].isOp(",")))
@@ -1808,30 +1863,36 @@ void Translator::refuseDeepView(const QString &name, const QString &createSql)
 
 int Translator::scanClause(std::initializer_list<const char *> stops) const
 {
-    int depth = 0, caseDepth = 0;
-    for (int i = m_pos;; ++i) {
+    int caseDepth = 0;
+    int i = m_pos;
+    qsizetype steps = 0;
+    for (;; ++i, ++steps) {
         const Token &t = m_t[size_t(std::min<int>(i, int(m_t.size()) - 1))];
         if (t.kind == Token::End || t.kind == Token::Go)
-            return i;
+            break;
         if (t.isOp("(")) {
-            ++depth;
+            // What the brackets hold is no stop; i then at their end.
+            i = m_close[size_t(i)];
+            if (!m_t[size_t(i)].isOp(")"))
+                break;
         } else if (t.isOp(")")) {
-            if (--depth < 0)
-                return i;
-        } else if (depth == 0) {
+            break;
+        } else {
             if (t.is("case")) {
                 ++caseDepth;
             } else if (t.is("end") && caseDepth > 0) {
                 --caseDepth;
             } else if (caseDepth == 0) {
                 if (t.isOp(";"))
-                    return i;
+                    break;
                 // The stops are keywords: other words need no comparing.
                 if (t.flags && (isOneOfWords(t, stops) || startsStatement(t)))
-                    return i;
+                    break;
             }
         }
     }
+    spend(steps);
+    return i;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1842,25 +1903,33 @@ Query Translator::query(const Scope *parent)
     const Nest nest(*this);
     const StoreTarget *target = std::exchange(m_storeTarget, nullptr);
     // A union without all de-duplicates by its first member's collations; the members of
-    // any union meet in one type per column.
+    // any union meet in one type per column. The query ends where a statement starts: at
+    // a select too, unless it is the next member's.
     bool unionDistinct = false, compound = false;
-    for (int i = m_pos, depth = 0; i < int(m_t.size()) && !unionDistinct; ++i) {
+    for (int i = m_pos; i < int(m_t.size()) && !unionDistinct; ++i) {
+        spend(1);
         const Token &t = m_t[size_t(i)];
-        if (t.kind == Token::End || t.kind == Token::Go || (depth == 0 && t.isOp(";")))
+        if (t.kind == Token::End || t.kind == Token::Go || t.isOp(";"))
             break;
         if (t.isOp("(")) {
-            ++depth;
-        } else if (t.isOp(")")) {
-            if (--depth < 0)
+            // Unions inside brackets are other queries'; i then at their end.
+            i = m_close[size_t(i)];
+            if (!m_t[size_t(i)].isOp(")"))
                 break;
-        } else if (depth == 0 && t.is("union")) {
+        } else if (t.isOp(")")) {
+            break;
+        } else if (t.is("union")) {
             unionDistinct = !m_t[size_t(i + 1)].is("all");
             compound = true;
-        } else if (depth == 0 && (t.is("except") || t.is("intersect"))) {
+        } else if (t.is("except") || t.is("intersect")) {
             compound = true;
-        } else if (depth == 0 && t.kind == Token::Word && startsStatement(t) && !t.is("select") &&
-                   i > m_pos) {
-            break;
+        } else if (t.kind == Token::Word && startsStatement(t) && i > m_pos) {
+            const Token &before = m_t[size_t(i - 1)];
+            const bool member = t.is("select") &&
+                                (isOneOf(before, "union", "except", "intersect") ||
+                                 (i >= 2 && before.is("all") && m_t[size_t(i - 2)].is("union")));
+            if (!member)
+                break;
         }
     }
     std::vector<SelectCore> members;
@@ -1909,10 +1978,24 @@ Query Translator::query(const Scope *parent)
     if (members.size() > 1) {
         // A column that is a number in any member is one in all: text items convert.
         for (SelectCore &c : members) {
+            std::vector<std::pair<const SelectCore::TextItem *, QString>> numbers;
             for (auto it = c.textItems.rbegin(); it != c.textItems.rend(); ++it) {
                 if (it->column < q.types.size() && textMeetsNumber(it->e, q.types[it->column]))
-                    c.sql.replace(it->at, it->size, numberFromText(it->e, q.types[it->column]).sql);
+                    numbers.emplace_back(&*it, numberFromText(it->e, q.types[it->column]).sql);
             }
+            if (numbers.empty())
+                continue;
+            // Written in one pass: replacing item by item would move the rest each time.
+            QString sql;
+            sql.reserve(c.sql.size() + 64);
+            qsizetype copied = 0;
+            for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+                sql.append(QStringView(c.sql).mid(copied, it->first->at - copied));
+                sql.append(it->second);
+                copied = it->first->at + it->first->size;
+            }
+            sql.append(QStringView(c.sql).mid(copied));
+            c.sql = std::move(sql);
         }
     }
     QString order;
@@ -1968,6 +2051,9 @@ QString Translator::orderBy(const Scope &scope, const SelectCore *distinctList)
     do {
         const int at = peek().pos;
         const Ex e = expr(scope);
+        if (distinctList)
+            spend(distinctList->itemSql.size() + distinctList->names.size() +
+                  distinctList->itemNames.size());
         if (distinctList && !inSelectList(e, *distinctList))
             throw Failure{QStringLiteral("ORDER BY items must appear in the select list if SELECT "
                                          "DISTINCT is specified."),
@@ -2163,6 +2249,7 @@ void Translator::expandStar(const Scope &scope, const QString &qualifier, QStrin
     if (!complete)
         return;
     for (const Source &s : scope.sources) {
+        spend(1);
         if (!qualifier.isEmpty() &&
             qualifier.compare(s.alias.isEmpty() ? s.table : s.alias, Qt::CaseInsensitive))
             continue;
@@ -2171,11 +2258,13 @@ void Translator::expandStar(const Scope &scope, const QString &qualifier, QStrin
                 complete = false;
                 return;
             }
+            spend(s.names.size());
             names += s.names;
             types.insert(types.end(), s.types.begin(), s.types.end());
             continue;
         }
         const QStringList cols = m_schema ? m_schema->columns(s.table) : QStringList();
+        spend(cols.size());
         if (cols.isEmpty()) {
             complete = false;
             return;
@@ -2363,6 +2452,7 @@ QString Translator::objectName(QString *plainName)
 
 const Source *Translator::findSource(const Scope &scope, const QString &name) const
 {
+    spend(2 * scope.sources.size());
     for (const Source &s : scope.sources)
         if (!s.alias.isEmpty() && sameName(s.alias, name))
             return &s;
@@ -2376,10 +2466,14 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
                                            const QString &column) const
 {
     auto lookup = [&](const Source &s) -> std::optional<SqlType> {
+        spend(1);
         if (s.derived) {
             for (int i = 0; i < s.names.size(); ++i)
-                if (sameName(s.names[i], column))
+                if (sameName(s.names[i], column)) {
+                    spend(i);
                     return i < int(s.types.size()) ? s.types[size_t(i)] : SqlType();
+                }
+            spend(s.names.size());
             return std::nullopt;
         }
         if (!m_schema)
@@ -2850,6 +2944,14 @@ bool continuesIntChain(const Ex &l, const QString &op, const char *range)
 // Writes the overflow check of an open int chain around it; the chain is closed.
 void settleCheck(Ex &e)
 {
+    if (!e.heads.isEmpty()) {
+        QString text;
+        text.reserve(e.heads.size() + e.sql.size());
+        std::reverse_copy(e.heads.cbegin(), e.heads.cend(), std::back_inserter(text));
+        put(text, e.sql);
+        e.sql = std::move(text);
+        e.heads.clear();
+    }
     if (!e.pendingRange)
         return;
     e.sql = QStringLiteral("qel_store_int(") % e.sql % QLatin1String(e.pendingRange);
@@ -2995,7 +3097,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
     const Ex *rp = &right;
     if (l.type.known() && right.type.known()) {
         if (textMeetsNumber(l, right.type))
-            l = numberFromText(l, right.type);
+            l = numberFromText(settled(std::move(l)), right.type);
         else if (textMeetsNumber(right, l.type))
             rp = &(converted = numberFromText(right, l.type));
     }
@@ -3004,10 +3106,21 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
     out.primary = false;
     const bool known =
         (l.type.known() || l.lit == Ex::NullLit) && (r.type.known() || r.lit == Ex::NullLit);
-    auto call = [&](const char *fn, const QString &a, const QString &b) {
-        out.sql =
-            QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b % QLatin1Char(')');
+    // fn(l, b) and what closes it, l's text left in place: the head waits in out.heads.
+    auto callOnLeft = [&](const char *fn, const QString &b, QLatin1String close) {
+        out.heads = std::move(l.heads);
+        out.heads += QLatin1Char('(');
+        for (const char *c = fn + std::strlen(fn); c != fn;)
+            out.heads += QLatin1Char(*--c);
+        out.sql = std::move(l.sql);
+        appendAll(out.sql, QStringLiteral(", "), b, close);
         out.primary = true;
+    };
+    auto call = [&](const char *fn, const QString &b) { callOnLeft(fn, b, QLatin1String(")")); };
+    // Every other use of l reads its whole text.
+    auto whole = [&] {
+        if (!l.heads.isEmpty())
+            l = settled(std::move(l));
     };
     // SQLite counts in 64 bits; SQL Server's arithmetic on int, smallint and tinyint
     // stays in the wider operand's type and stops at its range.
@@ -3016,6 +3129,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
     if (l.pendingRange && !continuesIntChain(l, op, range))
         settleCheck(l);
     auto chainChecked = [&](const char *level, const QString &opText) {
+        whole();
         chainInto(l, level, opText, r);
         l.pendingRange = intResult ? range : nullptr;
         l.pendingLevel = intResult ? level : nullptr;
@@ -3029,7 +3143,14 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
             const Ex &n = l.type.isDate() ? r : l;
             if (!plus && !l.type.isDate())
                 unsupported(QStringLiteral("number - datetime"), pos);
-            call("qel_date_add_days", d.sql, plus ? n.sql : QStringLiteral("-") % operand(n));
+            if (&d == &l) {
+                call("qel_date_add_days", plus ? n.sql : QStringLiteral("-") % operand(n));
+            } else {
+                whole();
+                out.sql = QStringLiteral("qel_date_add_days(") % d.sql % QStringLiteral(", ") %
+                          n.sql % QLatin1Char(')');
+                out.primary = true;
+            }
             out.type = datetimeType();
             return out;
         }
@@ -3037,6 +3158,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
             if (plus && l.type.isText() && r.type.isText()) {
                 SqlType type = dominantType(l.type, r.type);
                 type.size = std::min(8000, l.type.size + r.type.size);
+                whole();
                 chainInto(l, kConcat, QLatin1String(kConcat), r);
                 l.type = type;
                 return l;
@@ -3044,7 +3166,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
             if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit &&
                 r.lit != Ex::NullLit) {
                 // Text meeting a number is converted, and refused when it is no number.
-                call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
+                call(plus ? "qel_add" : "qel_sub", r.sql);
                 out.type = l.type.isText() ? r.type : l.type;
                 return out;
             }
@@ -3054,7 +3176,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
             return l;
         }
         // One side's type is unknown here: SQLite decides by the values' storage types.
-        call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
+        call(plus ? "qel_add" : "qel_sub", r.sql);
         if (l.type.isNumeric() && r.type.isNumeric())
             out.type = dominantType(l.type, r.type);
         return out;
@@ -3067,9 +3189,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
         const bool fractional = l.type.isFractional() || r.type.isFractional() ||
                                 (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.'))) ||
                                 (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
-        out.sql = QStringLiteral("qel_div(") % l.sql % QStringLiteral(", ") % r.sql %
-                  (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
-        out.primary = true;
+        callOnLeft("qel_div", r.sql, fractional ? QLatin1String(", 1)") : QLatin1String(", 0)"));
         out.type = combined();
         if (fractional)
             if (const auto t = decimalResult(l.type, r.type, QLatin1Char('/')))
@@ -3078,22 +3198,37 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &right, int pos)
     }
     if (op == QLatin1String("%")) {
         // SQLite's % works on integers only and answers NULL for a zero divisor.
-        call("qel_mod", l.sql, r.sql);
+        call("qel_mod", r.sql);
         out.type = decimalResult(l.type, r.type, QLatin1Char('%')).value_or(combined());
         return out;
     }
     if (op == QLatin1String("^")) {
-        call("qel_xor", l.sql, r.sql);
+        call("qel_xor", r.sql);
         out.type = combined();
         return out;
     }
     SqlType type = combined();
     if (op == QLatin1String("*"))
         type = decimalResult(l.type, r.type, op[0]).value_or(type);
-    if (op == QLatin1String("*"))
+    if (op == QLatin1String("*")) {
         chainChecked(kMultiplicative, QStringLiteral(" * "));
-    else
+    } else if (!l.primary && !l.pendingRange) {
+        // (l) & r: l's text left in place, its bracket waits in l.heads.
+        l.heads += QLatin1Char('(');
+        appendAll(l.sql, QStringLiteral(") "), op, QLatin1Char(' '));
+        if (r.primary)
+            put(l.sql, r.sql);
+        else
+            appendAll(l.sql, QLatin1Char('('), r.sql, QLatin1Char(')'));
+        l.chain = nullptr;
+        l.lit = Ex::NoLit;
+        l.value.clear();
+        l.name.clear();
+        l.slot = -1;
+    } else {
+        whole();
         chainInto(l, nullptr, QLatin1Char(' ') % op % QLatin1Char(' '), r);
+    }
     l.type = type;
     return l;
 }
@@ -3273,6 +3408,7 @@ Ex Translator::columnRef(const Scope &s)
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
     if (m_view && !m_view->star &&
         (qualifier.isEmpty() ? &s == m_viewScope : sameName(qualifier, m_viewName))) {
+        spend(qsizetype(m_view->columns.size()));
         for (const ViewShape::Column &c : m_view->columns) {
             if (sameName(c.name, e.name)) {
                 e.sql = c.base.isEmpty() ? QLatin1Char('(') % c.sql % QLatin1Char(')') : c.sql;
@@ -3291,6 +3427,7 @@ std::optional<ViewShape> Translator::changedView(const QString &name) const
                                                         : QString();
     if (sql.isEmpty())
         return std::nullopt;
+    spend(sql.size());
     return readView(sql);
 }
 
@@ -3299,6 +3436,7 @@ std::optional<ViewShape> Translator::changedView(const QString &name) const
 QString Translator::viewColumn(const QString &column, int pos, int *table) const
 {
     if (!m_view->star) {
+        spend(qsizetype(m_view->columns.size()));
         for (const ViewShape::Column &c : m_view->columns) {
             if (!sameName(c.name, column))
                 continue;
@@ -3321,6 +3459,7 @@ QString Translator::viewColumn(const QString &column, int pos, int *table) const
 int Translator::viewTable(const ViewShape::Column &c, int pos) const
 {
     const std::vector<ViewShape::Table> &tables = m_view->tables;
+    spend(qsizetype(tables.size()));
     int found = -1;
     for (int i = 0; i < int(tables.size()); ++i) {
         const ViewShape::Table &t = tables[size_t(i)];
@@ -4020,8 +4159,13 @@ struct Shape {
         for (size_t i = 0; i < sql.size(); ++i) {
             if (sql[i].empty())
                 continue;
+            // Room for this statement's own text, not the request's: a request of many
+            // statements would otherwise hold its size many times over.
+            qsizetype size = 0;
+            for (const Segment &g : sql[i])
+                size += g.slot < 0 ? g.text.size() : lits.raw(g.slot).size() + 32;
             QString out;
-            out.reserve(lits.sql.size() * 2);
+            out.reserve(size);
             for (const Segment &g : sql[i]) {
                 if (g.slot < 0)
                     out += g.text;

@@ -365,6 +365,28 @@ TEST_F(LimitsFixture, OnlyTheLoggedInUserMayLogOutItsScreensOrClearLocks)
     }
 }
 
+// A broadcast of "logout:" repeated with no comma after it: each marker's id is read up to
+// the one end they share, so the text costs time and room in step with its length, and it is
+// refused as any logout of another user is.
+TEST_F(LimitsFixture, ARepeatedLogoutMarkerIsReadOnceAndRefused)
+{
+    startServer({});
+    auto sender = client();
+    auto other = client();
+    const QString text = QStringLiteral("logout:").repeated(50000); // 350 KB
+    const quint32 number = sender->send(mtBroadCast, Ansi(text), 0, true);
+    ASSERT_NE(number, 0u);
+    Frame f;
+    ASSERT_TRUE(sender->reply(number, f));
+    EXPECT_EQ(f.head.MessType, mtError);
+    EXPECT_EQ(f.text(), QStringLiteral("拒绝转发注销消息：客户端%1未以用户%2登录")
+                            .arg(sender->info().ClientNo)
+                            .arg(text.mid(7, 40)));
+    TRecordset rs;
+    EXPECT_TRUE(other->open(QStringLiteral("select 1"), rs));
+    EXPECT_FALSE(other->next(f, 0)); // nothing was relayed
+}
+
 TEST_F(LimitsFixture, UploadsStopAtTheFilesQuota)
 {
     startServer([] {

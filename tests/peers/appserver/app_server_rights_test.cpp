@@ -530,6 +530,42 @@ TEST_F(RightsFixture, AClerkGrantingItselfRightsByStatementsStaysWithoutThem)
     EXPECT_FALSE(victim->closedByServer(0));
 }
 
+// The review's road to a stalled server: a CREATE TABLE of endless unclosed DEFAULT ( from
+// a connection that never logged in. The reader takes each of its tokens once and keeps the
+// one name it calls once; the statement is refused, and another connection's insert goes
+// through while it is sent and read.
+TEST_F(RightsFixture, AnEndlessDefaultIsRefusedWhileOtherWritesGoOn)
+{
+    auto clerk = client();
+    ASSERT_TRUE(clerk->login(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    QString answer;
+    ASSERT_TRUE(clerk->exec(QStringLiteral("create table t_beside (v int)"), &answer))
+        << answer.toStdString();
+    const int n = 20000; // 180 KB
+    const QString sql = QStringLiteral("create table t_endless (a int default (") +
+                        QStringLiteral("default (").repeated(n);
+    const QByteArray text = sql.toUtf8();
+    const SchemaStatement read = ReadSchemaStatement(text.constData(), int(text.size()));
+    EXPECT_EQ(read.tokens, 8 + 2 * n);
+    EXPECT_EQ(read.defaultCalls, QSet<QByteArray>{QByteArrayLiteral("default")});
+
+    auto stranger = client();
+    const TSqlRequestFrame request = MakeExecSqlRequest(QStringLiteral("测试"), sql);
+    const quint32 number = stranger->send(request.head, request.body);
+    ASSERT_NE(number, 0u);
+    EXPECT_TRUE(clerk->exec(QStringLiteral("insert into t_beside (v) values (1)"), &answer))
+        << answer.toStdString();
+    Frame reply;
+    ASSERT_TRUE(stranger->reply(number, reply));
+    EXPECT_EQ(reply.head.Reverse, 0);
+    EXPECT_EQ(reply.text(), QStringLiteral("not authorized"));
+    EXPECT_EQ(qeltest::storedValue(*server, QStringLiteral("select count(*) from sqlite_master "
+                                                           "where name = 't_endless'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(qeltest::storedValue(*server, QStringLiteral("select count(*) from t_beside")),
+              QStringLiteral("1"));
+}
+
 namespace
 {
 

@@ -205,6 +205,29 @@ TEST_F(SqlFixture, TransactionWithAFailingStatementLeavesNothingWritten)
     EXPECT_EQ(count(), 5);
 }
 
+// The texts of a request are translated before the writer lock is taken, each with the
+// tables as they are; a text after the request's own schema change is read again once the
+// change is made: the date column the first text makes turns the later literals into dates.
+TEST_F(SqlFixture, TextsAfterARequestsOwnSchemaChangeReadTheNewTables)
+{
+    for (bool batch : {false, true}) {
+        const QString table = batch ? QStringLiteral("t_when_batch") : QStringLiteral("t_when");
+        QString err;
+        ASSERT_TRUE(
+            c->trans({QStringLiteral("create table %1 (d datetime, flag int)").arg(table),
+                      QStringLiteral("insert into %1 values ('2020-1-10', 0)").arg(table),
+                      QStringLiteral("update %1 set flag = 1 where d > '2020-1-9'").arg(table)},
+                     &err, batch))
+            << err.toStdString();
+        TRecordset rs;
+        ASSERT_TRUE(c->open(
+            QStringLiteral("select flag, convert(varchar(10), d, 120) day from %1").arg(table),
+            rs));
+        EXPECT_EQ(rs.Fields(0)->AsInteger(), 1) << batch;
+        EXPECT_EQ(rs.Fields(1)->AsString(), QStringLiteral("2020-01-10")) << batch;
+    }
+}
+
 TEST_F(SqlFixture, TestRunOfATransactionKeepsNothing)
 {
     Frame f = c->request(

@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
@@ -137,6 +138,84 @@ TEST(DialectWork, TheRequestsDeadlineAndStopEndTranslationAndLikeScans)
     const auto r = db.run(longLike);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QLatin1String("interrupt"))) << qPrintable(r.error);
+}
+
+// Chains of calls and brackets, which keep each head aside until the chain ends, still
+// write every call around the terms before it, in the order written.
+TEST(DialectWork, ChainsWrapTheirTermsInTheOrderWritten)
+{
+    const struct {
+        const char *sql;
+        const char *expected;
+    } cases[] = {
+        {"select 1 - a + 2 from x", "SELECT qel_add(qel_sub(1, a), 2) FROM x"},
+        {"select a / b / c % d % e from x",
+         "SELECT qel_mod(qel_mod(qel_div(qel_div(a, b, 0), c, 0), d), e) FROM x"},
+        {"select getdate() + 1 + a - 2 from x",
+         "SELECT qel_date_add_days(qel_date_add_days(qel_date_add_days(qel_getdate(), 1), a), "
+         "-2) FROM x"},
+        {"select a & b | c & d from x", "SELECT ((a & b) | c) & d FROM x"},
+        {"select a + b - c / d % e * f & g | h ^ i from x",
+         "SELECT qel_xor((qel_sub(qel_add(a, b), qel_mod(qel_div(c, d, 0), e) * f) & g) | h, "
+         "i) FROM x"},
+    };
+    for (const auto &c : cases) {
+        const Script s = translate(QString::fromLatin1(c.sql));
+        ASSERT_TRUE(s.ok) << c.sql << ": " << qPrintable(s.error);
+        EXPECT_EQ(s.statements.at(0).sql.toStdString(), c.expected) << c.sql;
+    }
+}
+
+// Looking names up in lists costs more than reading the text once; past a fixed multiple
+// of the text's tokens a request is refused as too complex, where these shapes took time
+// in the square of their length. As clients write them they translate.
+TEST(DialectWork, LookupsPastAMultipleOfTheTextAreRefused)
+{
+    const auto list = [](const char *item, int n) { return QString::fromLatin1(item).repeated(n); };
+    const struct {
+        const char *name;
+        std::function<QString(int)> sql;
+    } shapes[] = {
+        {"columns among many tables",
+         [&](int n) {
+             return QStringLiteral("select ") + list("x, ", n) + QStringLiteral("x from ") +
+                    list("t, ", n) + QStringLiteral("t");
+         }},
+        {"columns of a wide derived table",
+         [&](int n) {
+             return QStringLiteral("select ") + list("x, ", n) + QStringLiteral("x from (select ") +
+                    list("1 a, ", n) + QStringLiteral("1 x) d");
+         }},
+        {"order by items of a select distinct",
+         [&](int n) {
+             return QStringLiteral("select distinct ") + list("a + 1, ", n) +
+                    QStringLiteral("a from t order by ") + list("a + 1, ", n) + QStringLiteral("a");
+         }},
+        {"the columns of a table the script makes",
+         [&](int n) {
+             return QStringLiteral("create table q (") + list("c int, ", n) +
+                    QStringLiteral("z int)\nselect ") + list("z, ", n) + QStringLiteral("z from q");
+         }},
+        {"a view's columns in many updates",
+         [&](int n) {
+             return QStringLiteral("create view v as select ") + list("a, ", n) +
+                    QStringLiteral("a from t\n") + list("update v set a = 1\n", n);
+         }},
+        {"stars of a wide table",
+         [&](int n) {
+             return QStringLiteral("create table w (") + list("c int, ", n) +
+                    QStringLiteral("z int)\nselect ") + list("*, ", n) + QStringLiteral("* from w");
+         }},
+    };
+    for (const auto &s : shapes) {
+        SCOPED_TRACE(s.name);
+        const Script written = translate(s.sql(60));
+        EXPECT_TRUE(written.ok) << qPrintable(written.error);
+        const Script hostile = translate(s.sql(4000));
+        EXPECT_FALSE(hostile.ok);
+        EXPECT_TRUE(hostile.error.contains(QLatin1String("statement too complex to translate")))
+            << qPrintable(hostile.error);
+    }
 }
 
 TEST(DialectFunctions, ResultsPastTheLengthLimitAreRefusedBeforeTheyAreBuilt)

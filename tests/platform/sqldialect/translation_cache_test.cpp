@@ -207,6 +207,21 @@ TEST(TranslationCache, StaysWithinItsMemoryBoundAndSchemaVersion)
     EXPECT_EQ(cache.stats().hits, hits + 1);
 }
 
+// Each statement of a request holds room for its own text: a request of thousands of
+// statements once held the whole request's size again for each of them.
+TEST(TranslationCache, EachStatementHoldsRoomForItsOwnTextOnly)
+{
+    const QString request = QStringLiteral("select a, b from t where c = d;").repeated(5000);
+    TranslationCache cache;
+    for (int pass = 0; pass < 2; ++pass) { // as first seen, and as remembered
+        const Script s = cache.translate(request);
+        ASSERT_TRUE(s.ok) << qPrintable(s.error);
+        ASSERT_EQ(s.statements.size(), 5000u);
+        for (const Statement &st : s.statements)
+            ASSERT_LE(st.sql.capacity(), 4 * st.sql.size() + 64) << pass;
+    }
+}
+
 TEST(TranslationCache, RememberedCallsOwnTheirNamesAndWords)
 {
     TranslationCache cache;
