@@ -1,8 +1,10 @@
 #include "core/transport/udp_mess.h"
+#include "platform/vcl/timer.h"
 #include "tests/support/foreign_socket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -99,6 +101,35 @@ TEST(UdpMess, ShortDatagramsAreDroppedAndWaitIsAnswered)
     t.start();
     EXPECT_TRUE(service.WaitDataMess(5));
     EXPECT_LT(t.elapsed(), 1000);
+}
+
+// A wait also ends when its deadline runs out (a timer of the messenger's, fired here as its
+// time would) and when the messenger is freed while it waits.
+TEST(UdpMess, WaitEndsAtItsDeadlineOrWhenTheMessengerGoes)
+{
+    TimerControl::SetManual(true);
+    TkivUDPMess m;
+    int fired = 0;
+    m.SetWaitParam(5);
+    QMetaObject::invokeMethod(
+        &m,
+        [&] {
+            for (TTimer *t : TimerControl::EnabledTimers())
+                if (t->parent() == &m && (++fired, true))
+                    t->Fire();
+        },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(m.WaitDataMess(5));
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(m.findChildren<TTimer *>().isEmpty()) << "the deadline outlived its wait";
+
+    auto *gone = new TkivUDPMess;
+    QPointer<TkivUDPMess> watch(gone);
+    gone->SetWaitParam(5);
+    QMetaObject::invokeMethod(qApp, [gone] { delete gone; }, Qt::QueuedConnection);
+    EXPECT_FALSE(gone->WaitDataMess(5));
+    EXPECT_TRUE(watch.isNull());
+    TimerControl::SetManual(false);
 }
 
 TEST(UdpMess, PortInUseLogsAndSendingStillWorks)
