@@ -109,7 +109,12 @@ bool TkivUDPMess::SendMess(qint32 wParam, const TMemoryStream &data, int aPort)
     QHostAddress host(m_udpHost);
     if (host.isNull())
         host = QHostAddress::LocalHost;
-    qint64 sent = socket()->writeDatagram(datagram, host, port);
+    QUdpSocket *s = socket();
+    // Unbound (no local port, or given up): answers come back to loopback only, not to a port
+    // Qt would open on every address.
+    if (s->state() == QAbstractSocket::UnconnectedState && host.isLoopback())
+        s->bind(QHostAddress::LocalHost, 0);
+    qint64 sent = s->writeDatagram(datagram, host, port);
     if (sent != datagram.size()) {
         log(QStringLiteral("UDP错误：") + socket()->errorString());
         return false;
