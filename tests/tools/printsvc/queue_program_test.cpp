@@ -85,6 +85,22 @@ QStringList pdfs(const QString &folder, const QString &base)
 class QueueProgram : public qelformtest::FormServer
 {
 protected:
+    // Queue mode on for the admin; the service this user starts reads its own settings,
+    // so its prints become PDF files in `pdf`.
+    void SetUp() override
+    {
+        FormServer::SetUp();
+        const QString config = qeltest::tempDir();
+        pdf = config + QStringLiteral("/pdf");
+        ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/qelhis")));
+        ASSERT_TRUE(TIniFile(config + QStringLiteral("/qelhis/qelreportsvc.conf"))
+                        .WriteString(QStringLiteral("Print"), QStringLiteral("PdfFolder"), pdf));
+        xdg = std::make_unique<EnvVar>("XDG_CONFIG_HOME", config);
+        ASSERT_TRUE(client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value='1' "
+                                                      "where classid=36 and code='105'"),
+                                       QString()));
+        login(QStringLiteral("admin"), QStringLiteral("admin123"));
+    }
     void TearDown() override
     {
         TimerControl::SetManual(false);
@@ -97,40 +113,42 @@ protected:
         client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value='0' where "
                                           "classid=36 and code='105'"),
                            QString());
+        xdg.reset();
         FormServer::TearDown();
     }
+    // The dialog as a business form sets it up, its service on `port`.
+    TfQelPrint *dialog(quint16 port)
+    {
+        TfQelPrint *f = GetPrintStyleForm();
+        f->m_appPath = qel::path::ProgramDir() + QStringLiteral("/");
+        f->um->setQelLocalPort(0);
+        f->um->setQelUDPPort(port);
+        f->m_startWait = 30;  // a loaded machine may take longer than 5 s to start a program
+        EXPECT_TRUE(f->setAPPCode(QStringLiteral("IhpChargePrint")));
+        f->AddParam(QStringLiteral("pid"), QStringLiteral("Z2026001"), false);
+        f->OnPrintReport = [](TfrxReport &, const QString &, bool, QString *) {
+            ADD_FAILURE() << "printed in process instead of the queue";
+            return true;
+        };
+        return f;
+    }
+    QString hint() const
+    {
+        return dm->m_fHintForm ? dm->m_fHintForm->QelHintText().Text().trimmed() : QString();
+    }
+    QString pdf;
+    std::unique_ptr<EnvVar> xdg;
 };
 
 } // namespace
 
 TEST_F(QueueProgram, PrintDialogStartsTheServiceAndItsPrintComesOutAsPdf)
 {
-    // The service this user starts reads its own settings: prints become PDF files here.
-    const QString config = qeltest::tempDir();
-    const QString pdf = config + QStringLiteral("/pdf");
-    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/qelhis")));
-    ASSERT_TRUE(TIniFile(config + QStringLiteral("/qelhis/qelreportsvc.conf"))
-                    .WriteString(QStringLiteral("Print"), QStringLiteral("PdfFolder"), pdf));
-    EnvVar xdg("XDG_CONFIG_HOME", config);
-
-    ASSERT_TRUE(client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value='1' where "
-                                                  "classid=36 and code='105'"),
-                                   QString()));
-    login(QStringLiteral("admin"), QStringLiteral("admin123"));
     ServiceOnPort service{qelsvctest::freeUdpPort()};
-    TfQelPrint *f = GetPrintStyleForm();
-    f->m_appPath = qel::path::ProgramDir() + QStringLiteral("/");
-    f->um->setQelLocalPort(0);
-    f->um->setQelUDPPort(service.port);
-    f->m_startWait = 30;  // a loaded machine may take longer than 5 s to start a program
-    ASSERT_TRUE(f->setAPPCode(QStringLiteral("IhpChargePrint")));
-    f->AddParam(QStringLiteral("pid"), QStringLiteral("Z2026001"), false);
-    int inProcess = 0;
-    f->OnPrintReport = [&](TfrxReport &, const QString &, bool, QString *) { return ++inProcess, true; };
+    TfQelPrint *f = dialog(service.port);
     f->show();  // no service answers: the dialog starts this user's own
     ASSERT_GT(service.pid(), 0) << "the dialog started no service";
     f->act_PrintExecute();
-    EXPECT_EQ(inProcess, 0) << "printed in process instead of the queue";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !QDir(pdf).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty(); },
         30000))
@@ -145,39 +163,12 @@ TEST_F(QueueProgram, PrintDialogStartsTheServiceAndItsPrintComesOutAsPdf)
 // wait, the dialog says it did not, and the job never prints. Never "sent" and nothing.
 TEST_F(QueueProgram, AServiceHeldStoppedPrintsTheJobOrTheDialogSaysNotSent)
 {
-    const QString config = qeltest::tempDir();
-    const QString pdf = config + QStringLiteral("/pdf");
-    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/qelhis")));
-    ASSERT_TRUE(TIniFile(config + QStringLiteral("/qelhis/qelreportsvc.conf"))
-                    .WriteString(QStringLiteral("Print"), QStringLiteral("PdfFolder"), pdf));
-    EnvVar xdg("XDG_CONFIG_HOME", config);
-    ASSERT_TRUE(client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value='1' where "
-                                                  "classid=36 and code='105'"),
-                                   QString()));
-    login(QStringLiteral("admin"), QStringLiteral("admin123"));
     ServiceOnPort service{qelsvctest::freeUdpPort()};
-    auto dialog = [&] {
-        TfQelPrint *f = GetPrintStyleForm();
-        f->m_appPath = qel::path::ProgramDir() + QStringLiteral("/");
-        f->um->setQelLocalPort(0);
-        f->um->setQelUDPPort(service.port);
-        f->m_startWait = 30;  // a loaded machine may take longer than 5 s to start a program
-        EXPECT_TRUE(f->setAPPCode(QStringLiteral("IhpChargePrint")));
-        f->AddParam(QStringLiteral("pid"), QStringLiteral("Z2026001"), false);
-        f->OnPrintReport = [](TfrxReport &, const QString &, bool, QString *) {
-            ADD_FAILURE() << "printed in process instead of the queue";
-            return true;
-        };
-        return f;
-    };
-    auto hint = [&] {
-        return dm->m_fHintForm ? dm->m_fHintForm->QelHintText().Text().trimmed() : QString();
-    };
     const QString sent = QStringLiteral("数据已经成功发送到打印服务队列。");
     const QString notSent = QStringLiteral("打印数据没有发送到打印服务队列。");
     const QString list = QStringLiteral("住院费用清单"), receipt = QStringLiteral("住院费用收据");
     {
-        QPointer<TfQelPrint> first = dialog();
+        QPointer<TfQelPrint> first = dialog(service.port);
         first->show();  // no service answers: the dialog starts this user's own
         ASSERT_GT(service.pid(), 0) << "the dialog started no service";
         first->close();
@@ -199,7 +190,7 @@ TEST_F(QueueProgram, AServiceHeldStoppedPrintsTheJobOrTheDialogSaysNotSent)
         if (dm->m_fHintForm)
             dm->m_fHintForm->QelShowHint(QString(), false, 0);
         const int before = pdfs(pdf, list).size();
-        QPointer<TfQelPrint> f = dialog();
+        QPointer<TfQelPrint> f = dialog(service.port);
         f->show();
         bool jobSent = false;
         f->um->OnQelSendMess = [&](TkivUDPMess *, qint32 code, bool &) {
