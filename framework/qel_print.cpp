@@ -21,6 +21,7 @@
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/widgets/message_box.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,39 @@ struct TfQelPrint::Run {
     TfrxReport report;
     TfrxUserDataSet defaultDs;
     std::vector<std::unique_ptr<TfrxTableDataSet>> sets;
+};
+
+// Keeps the dialog, its messenger and so the socket the service checks as it reads a job,
+// through waits that run the event loop: the window's close button (or a caller's close)
+// meanwhile only hides it, and the close is completed when the last hold ends.
+class TfQelPrint::HoldOpen
+{
+public:
+    explicit HoldOpen(TfQelPrint *f) : m_f(f)
+    {
+        if (f->m_holds++ == 0) {
+            f->m_heldDeleteOnClose = f->testAttribute(Qt::WA_DeleteOnClose);
+            f->m_closedWhileHeld = false;
+            f->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
+    }
+    ~HoldOpen()
+    {
+        if (!m_f || --m_f->m_holds > 0)
+            return;
+        m_f->setAttribute(Qt::WA_DeleteOnClose, m_f->m_heldDeleteOnClose);
+        // The close event was delivered and accepted; a second close of a closed window
+        // does nothing, so the freeing it skipped is done here.
+        if (m_f->m_closedWhileHeld && m_f->m_heldDeleteOnClose && !m_f->isVisible()) {
+            m_f->setAttribute(Qt::WA_DeleteOnClose, false);
+            m_f->deleteLater();
+        }
+    }
+    HoldOpen(const HoldOpen &) = delete;
+    HoldOpen &operator=(const HoldOpen &) = delete;
+
+private:
+    QPointer<TfQelPrint> m_f;
 };
 
 TfQelPrint::TfQelPrint(QWidget *parent) : TQelForm(parent), FResSql(std::make_unique<TResSql>())
@@ -663,6 +697,7 @@ bool TfQelPrint::IsHisPrinterQueue()
     TqelParam *session = GetQelParam();
     if (!session || session->GetFlowParam(QStringLiteral("105"), 0) != 1)
         return false;
+    HoldOpen hold(this);
     if (!um->QelActive())
         um->setQelActive(true);
     // Any user of the workstation may bind the service port first; jobs carry patient
@@ -686,9 +721,12 @@ bool TfQelPrint::IsHisPrinterQueue()
             para->ShowLog(text, 0);
         ShowHintMessage(text, false, 3000);
     }
+    QPointer<TfQelPrint> self(this);  // only a delete (not a close) ends it during a wait
     um->SetWaitParam(psmPing);
     um->SendMess(psmPing);
     if (!um->WaitDataMess(m_pingWait)) {
+        if (!self)
+            return false;
         const QString program = m_appPath + QString::fromLatin1(kServiceProgram);
         if (!QFileInfo(program).isFile())
             return false;
@@ -701,7 +739,7 @@ bool TfQelPrint::IsHisPrinterQueue()
         // No shell: the program and its folder are fixed.
         if (!QProcess::startDetached(program, serviceArgs, m_appPath))
             return false;
-        if (!um->WaitDataMess(m_startWait))
+        if (!um->WaitDataMess(m_startWait) || !self)
             return false;
     }
     if (!ownsServicePort(um->QelUDPPort()))
@@ -756,19 +794,46 @@ QJsonObject TfQelPrint::BuildPrintJob()
     return job;
 }
 
-bool TfQelPrint::sendPrintJob()
+TfQelPrint::TJobSent TfQelPrint::sendPrintJob()
 {
     const QJsonObject job = BuildPrintJob();
     if (job.isEmpty())
-        return false;
+        return TJobSent::NoJob;
     // The service may have gone since the queue was chosen, and someone else taken its port.
     if (!ownsServicePort(um->QelUDPPort()))
-        return false;
-    return um->SendMess(psmJob, QString::fromUtf8(QJsonDocument(job).toJson(QJsonDocument::Compact)));
+        return TJobSent::Unread;
+    if (!um->SendMess(psmJob, QString::fromUtf8(QJsonDocument(job).toJson(QJsonDocument::Compact))))
+        return TJobSent::Unread;
+    return jobReadByService() ? TJobSent::Read : TJobSent::Unread;
+}
+
+// The service reads its datagrams in order and takes a job only while the port it came from
+// is held by its own user, so the job counts as sent once a ping sent after it is answered:
+// then it was read while this socket still held the port. One more ping when none comes,
+// never the job again (a receipt printed twice is as wrong as none).
+bool TfQelPrint::jobReadByService()
+{
+    static qint32 next = 0;
+    const qint32 code = psmReadBack + next;
+    next = (next + 1) % 1000000;
+    QPointer<TfQelPrint> self(this);
+    for (int ping = 0; ping < 2; ++ping) {
+        um->SetWaitParam(code);
+        const bool sent = um->SendMess(code);
+        if (um->WaitDataMess(sent ? m_readWait : 0))
+            return true;
+        if (!self)
+            return false;
+    }
+    // A service that wakes later must not print what the operator was told is not sent: its
+    // port is given up, so the job then comes from a port this user no longer holds.
+    um->CloseSocket();
+    return false;
 }
 
 void TfQelPrint::act_PrintExecute()
 {
+    HoldOpen hold(this);
     setEnabled(false);
     struct Enable {
         QPointer<TfQelPrint> f;
@@ -783,16 +848,16 @@ void TfQelPrint::act_PrintExecute()
     // A direct print must not close the dialog between styles.
     const bool wasVisible = isVisible();
     bool allSent = true;
+    bool serviceSilent = false;
     auto printOne = [&] {
-        if (queue)
-            allSent = sendPrintJob() && allSent;
-        else if (wasVisible)
+        if (queue) {
+            // After a job the service did not answer, the next would wait as long in vain.
+            const TJobSent sent = serviceSilent ? TJobSent::Unread : sendPrintJob();
+            serviceSilent = serviceSilent || sent == TJobSent::Unread;
+            allSent = allSent && sent == TJobSent::Read;
+        } else {
+            // A hidden dialog closes after each report: the hold keeps it for every style.
             report(2, QString(), true);
-        else {
-            // Hidden: keep the instance alive until every style printed.
-            setAttribute(Qt::WA_DeleteOnClose, false);
-            report(2, QString(), true);
-            setAttribute(Qt::WA_DeleteOnClose, true);
         }
     };
     bool printed = false;
@@ -813,21 +878,19 @@ void TfQelPrint::act_PrintExecute()
         printOne();
     if (!self)
         return;
+    // Shown or hidden, the operator learns whether the queue has the print.
+    if (queue && !allSent)
+        ShowHintMessage(QStringLiteral("打印数据没有发送到打印服务队列。"), true, 3000);
+    else if (queue)
+        ShowHintMessage(QStringLiteral("数据已经成功发送到打印服务队列。"), false, 1500);
     if (!wasVisible) {
         close();
         return;
     }
     if (FOnQelBulkPrinMove)
         MoveBulk(1);
-    if (queue) {
-        if (!allSent) {
-            ShowHintMessage(QStringLiteral("打印数据没有发送到打印服务队列。"), true, 3000);
-            return;
-        }
-        ShowHintMessage(QStringLiteral("数据已经成功发送到打印服务队列。"), false, 1500);
-        if (!ts2->TabVisible())
-            close();
-    }
+    if (queue && allSent && !ts2->TabVisible())
+        close();
 }
 
 // ---- bulk page and remembered selection ------------------------------------------------------
@@ -892,6 +955,13 @@ void TfQelPrint::storeBulkSelection()
         if (SG->GetChecked(r))
             ids += QLatin1Char(',') + GetID(r).toLower();
     session->qelIni()->writeIni(QString::fromUtf8(kBulkSection), m_sAPPCode, ids, true);
+}
+
+void TfQelPrint::closeEvent(QCloseEvent *e)
+{
+    TQelForm::closeEvent(e);
+    if (e->isAccepted() && m_holds > 0)
+        m_closedWhileHeld = true;
 }
 
 void TfQelPrint::showEvent(QShowEvent *e)

@@ -6,7 +6,8 @@
 // code's styles from t_sys_app_master with the operator's default marked, fills report data
 // set "D" and the data sources "A0" to "A7" from t_sys_app_detail, writes the armed print
 // log after a completed print, and, when flow parameter 105 is 1 and the local print
-// service answers, hands each print to the service as a job over UDP on 127.0.0.1.
+// service answers, hands each print to the service as a job over UDP on 127.0.0.1; a job
+// counts as sent once the service answers a ping sent after it.
 //
 // One instance at a time (GetPrintStyleForm); it deletes itself on close, and a report
 // call on a hidden dialog closes it at the end, so the next caller starts fresh. Main
@@ -42,8 +43,10 @@ struct TPWLog {
 using TOnQelBulkPrinMove = std::function<bool(QObject *Sender, TkivRichEdit *&edt1, int &iRow,
                                               int &iRowCount)>;
 
-// Message codes of the local print service.
-enum TPrintServiceMess : qint32 { psmPing = 0, psmServer = 120, psmJob = 121 };
+// Message codes of the local print service. The service answers any other code with the
+// same code and "Alive"; a job is followed by a ping of a code of its own (psmReadBack and
+// up), so that no earlier answer or announce passes for it.
+enum TPrintServiceMess : qint32 { psmPing = 0, psmServer = 120, psmJob = 121, psmReadBack = 1000 };
 
 // An id list "a,b" as a record filter "id ='a' or id ='b'" (quotes doubled; blank items
 // skipped); empty for an empty list.
@@ -115,17 +118,20 @@ public:
     std::function<bool(TfrxReport &report, const QString &printer, bool showDialog,
                        QString *error)>
         OnPrintReport;
-    // Waits of the queue decision, in seconds (the service's answer, its start).
-    int m_pingWait = 1, m_startWait = 5;
+    // Waits of the queue decision, in seconds (the service's answer, its start), and the wait
+    // for the answer that says a job was read (twice: one more ping when none came).
+    int m_pingWait = 1, m_startWait = 5, m_readWait = 5;
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     struct Source {
         QString content;
     };
     struct Run;
+    class HoldOpen;
     void rowSelected();
     bool selectSources(std::vector<Source> &sources);
     // A fresh run of the selected style with its data sets and, for a print or preview, its
@@ -133,7 +139,9 @@ private:
     std::shared_ptr<Run> loadRun(int iTypt, QString &file);
     void fillDefaultDs();
     int fillRepData(int n, const Source &source, int iType);
-    bool sendPrintJob();
+    enum class TJobSent { NoJob, Unread, Read };
+    TJobSent sendPrintJob();
+    bool jobReadByService();
     void writePrintLog();
     void loadBulkSelection();
     void storeBulkSelection();
@@ -147,6 +155,11 @@ private:
     TqelMap m_qelDefaultDs;
     TOnQelBulkPrinMove FOnQelBulkPrinMove;
     std::shared_ptr<Run> m_run;
+    // While a print or the queue decision waits on the event loop, a close only hides the
+    // dialog; it is completed (and the dialog freed) when the last hold ends.
+    int m_holds = 0;
+    bool m_heldDeleteOnClose = false;
+    bool m_closedWhileHeld = false;
 };
 
 // The shared dialog, created on first use.

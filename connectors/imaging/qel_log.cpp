@@ -49,8 +49,10 @@ TqelLog::~TqelLog()
 
 void TqelLog::run()
 {
+    // The queue is empty when the thread starts: its first flush is one interval later, so
+    // when lines reach the file depends on the interval, not on when the thread got going.
     std::unique_lock<std::mutex> lock(m_wakeLock);
-    while (!m_stop) {
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(m_flushMs), [this] { return m_stop; })) {
         lock.unlock();
         try {
             WriteLog();
@@ -58,7 +60,6 @@ void TqelLog::run()
             // A failed flush drops its lines; logging goes on with the next ones.
         }
         lock.lock();
-        m_wake.wait_for(lock, std::chrono::milliseconds(m_flushMs), [this] { return m_stop; });
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // TqelLog: the imaging connector's file logger. Callers queue lines in memory under a lock
 // (any thread; never a disk access); a flush thread of its own appends the queue to the day's
-// file every FlushMs milliseconds, sooner when woken. Files older than the keep days are
+// file every flushMs milliseconds, the first time flushMs after creation. Files older than the keep days are
 // deleted when the keep days are set.
 //
 // File: LogPath + LogAppName + the flush day "yyyymmdd" + ".log", in the ANSI code page, each

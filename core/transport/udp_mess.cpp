@@ -3,9 +3,10 @@
 #include "core/system/socket_owner.h"
 
 #include "platform/vcl/ansi_codec.h"
+#include "platform/vcl/timer.h"
 
 #include <QEventLoop>
-#include <QTimer>
+#include <QPointer>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -13,6 +14,8 @@ TkivUDPMess::TkivUDPMess(QObject *owner) : QObject(owner) {}
 
 TkivUDPMess::~TkivUDPMess()
 {
+    if (m_waitLoop)
+        m_waitLoop->quit();  // freed from inside its own wait
     if (m_socket)
         m_socket->close();
 }
@@ -47,6 +50,12 @@ void TkivUDPMess::setQelLocalPort(quint16 port)
 {
     m_localPort = port;
     applyLocalPort();
+}
+
+void TkivUDPMess::CloseSocket()
+{
+    if (m_socket)
+        m_socket->close();
 }
 
 bool TkivUDPMess::isListening() const
@@ -100,7 +109,12 @@ bool TkivUDPMess::SendMess(qint32 wParam, const TMemoryStream &data, int aPort)
     QHostAddress host(m_udpHost);
     if (host.isNull())
         host = QHostAddress::LocalHost;
-    qint64 sent = socket()->writeDatagram(datagram, host, port);
+    QUdpSocket *s = socket();
+    // Unbound (no local port, or given up): answers come back to loopback only, not to a port
+    // Qt would open on every address.
+    if (s->state() == QAbstractSocket::UnconnectedState && host.isLoopback())
+        s->bind(QHostAddress::LocalHost, 0);
+    qint64 sent = s->writeDatagram(datagram, host, port);
     if (sent != datagram.size()) {
         log(QStringLiteral("UDP错误：") + socket()->errorString());
         return false;
@@ -126,8 +140,11 @@ void TkivUDPMess::readPending()
         }
         datagram.resize(n);
         qint32 code = qFromLittleEndian<qint32>(datagram.constData());
-        if (m_waiting && code == m_waitParam)
+        if (m_waiting && code == m_waitParam) {
             m_waiting = false;
+            if (m_waitLoop)
+                m_waitLoop->quit();
+        }
         TMemoryStream body(datagram.mid(4));
         if (OnQelDataMess)
             OnQelDataMess(this, code, body, TUDPBinding{peer, peerPort});
@@ -142,22 +159,24 @@ void TkivUDPMess::SetWaitParam(qint32 aParam)
 
 bool TkivUDPMess::WaitDataMess(int timeOutSeconds)
 {
+    if (m_waiting && m_socket)
+        readPending();  // an answer already queued counts at once
     if (m_waiting && timeOutSeconds > 0) {
+        QPointer<TkivUDPMess> self(this);
         QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QTimer poll;  // checks the flag that the receive handler clears
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!m_waiting)
-                loop.quit();
-        });
-        deadline.start(timeOutSeconds * 1000);
-        poll.start(5);
-        if (m_socket)
-            readPending();
-        if (m_waiting)
-            loop.exec();
+        // A child of the messenger, so that tests find it, and gone with it should the
+        // messenger be freed while the loop runs.
+        QPointer<TTimer> deadline = new TTimer(this);
+        deadline->setInterval(timeOutSeconds * 1000);
+        deadline->OnTimer = [&loop] { loop.quit(); };
+        QEventLoop *outer = m_waitLoop;
+        m_waitLoop = &loop;
+        deadline->start();
+        loop.exec();
+        if (!self)
+            return false;
+        m_waitLoop = outer;
+        delete deadline.data();
     }
     bool arrived = !m_waiting;
     m_waiting = false;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QEventLoop;
 class QUdpSocket;
 
 // Where a datagram came from, for an answer.
@@ -43,6 +44,10 @@ public:
     // kernel's socket tables say who holds it; an unlisted sender counts as foreign).
     bool QelSameUserOnly() const { return m_sameUserOnly; }
     void setQelSameUserOnly(bool on) { m_sameUserOnly = on; }
+    // Closes the socket and keeps QelActive: what a peer has not read yet from it then comes
+    // from a port this process no longer holds (dropped by a same-user check); the next send
+    // takes a fresh port, setQelActive or setQelLocalPort binds the local port again.
+    void CloseSocket();
     // True while the socket listens on the local port.
     bool isListening() const;
     // The port actually bound (useful when QelLocalPort is taken by the system).
@@ -56,8 +61,9 @@ public:
 
     // Arms the wait for the code; an answer that arrives before WaitDataMess counts.
     void SetWaitParam(qint32 aParam);
-    // Runs the event loop until the awaited datagram arrived or timeOut seconds passed;
-    // answers whether it arrived and disarms the wait.
+    // Runs the event loop until the awaited datagram arrived or timeOut seconds passed (a
+    // TTimer child of the messenger, which tests in manual timer mode fire); answers whether
+    // it arrived and disarms the wait. False when the messenger was freed meanwhile.
     bool WaitDataMess(int timeOutSeconds);
 
     // Events (single, nullable).
@@ -78,6 +84,7 @@ private:
     quint16 m_localPort = 0;
     qint32 m_waitParam = 0;
     bool m_waiting = false;
+    QEventLoop *m_waitLoop = nullptr;  // the running wait, ended by the awaited datagram
     bool m_sameUserOnly = false;
     QUdpSocket *m_socket = nullptr;
 };

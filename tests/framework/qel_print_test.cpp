@@ -2,12 +2,14 @@
 #include "controls/skin/hint_form.h"
 #include "core/session/qel_ini.h"
 #include "platform/vcl/ansi_codec.h"
+#include "core/system/socket_owner.h"
 #include "core/transport/udp_mess.h"
 #include "framework/qel_print.h"
 #include "tests/support/foreign_socket.h"
 #include "platform/report/report.h"
 #include "platform/report/report_expr.h"
 #include "platform/report/widgets/report_preview.h"
+#include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/framework/form_fixture.h"
 #include "tests/support/test_support.h"
@@ -27,17 +29,26 @@ namespace
 
 const QString kCode = QStringLiteral("IhpChargePrint");
 
-// The print service as the dialog sees it: answers every code it is sent with the same code
-// and "Alive", and records what came in.
+// The print service as the dialog sees it: answers every code but 120 and 121 with the same
+// code and "Alive" on the sender's port (unless onPing says otherwise), and records what
+// came in and from which port.
 struct FakeService {
     QUdpSocket socket;
     QList<qint32> codes;
     QList<QByteArray> bodies;
-    bool answer = true;
+    QList<quint16> ports;
+    // Decides about a ping: true answers it.
+    std::function<bool(qint32 code)> onPing;
     FakeService()
     {
         EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
         QObject::connect(&socket, &QUdpSocket::readyRead, [this] { read(); });
+    }
+    void send(qint32 code, const QHostAddress &peer, quint16 port)
+    {
+        QByteArray reply(4, '\0');
+        qToLittleEndian<qint32>(code, reply.data());
+        socket.writeDatagram(reply + "Alive", peer, port);
     }
     void read()
     {
@@ -49,11 +60,9 @@ struct FakeService {
             const qint32 code = qFromLittleEndian<qint32>(d.constData());
             codes << code;
             bodies << d.mid(4);
-            if (answer && code == 0) {
-                QByteArray reply(4, '\0');
-                qToLittleEndian<qint32>(code, reply.data());
-                socket.writeDatagram(reply + "Alive", peer, port);
-            }
+            ports << port;
+            if (code != psmServer && code != psmJob && (!onPing || onPing(code)))
+                send(code, peer, port);
         }
     }
     void drain()
@@ -398,8 +407,15 @@ TEST_F(PrintDialog, QueueModeSendsPingServerAndOneJobPerStyle)
     f->SG->SetChecked(true, 2, false);
     f->act_PrintExecute();
     service.drain();
-    ASSERT_EQ(service.codes, QList<qint32>({0, 120, 121, 121}));
-    const QJsonObject job = service.json(3);
+    // Each job is followed by a ping of a code of its own before the next goes.
+    ASSERT_EQ(service.codes.size(), 6);
+    EXPECT_EQ(service.codes.mid(0, 3), QList<qint32>({0, 120, 121}));
+    EXPECT_EQ(service.codes[4], 121);
+    EXPECT_GE(service.codes[3], psmReadBack);
+    EXPECT_GE(service.codes[5], psmReadBack);
+    EXPECT_NE(service.codes[3], service.codes[5]);
+    EXPECT_EQ(hint(), QStringLiteral("数据已经成功发送到打印服务队列。"));
+    const QJsonObject job = service.json(4);
     QStringList keys = job.keys();
     keys.sort();
     EXPECT_EQ(keys, QStringList({"Data_A0", "Data_A1", "Data_D", "Data_UserName_A1",
@@ -416,6 +432,97 @@ TEST_F(PrintDialog, QueueModeSendsPingServerAndOneJobPerStyle)
     EXPECT_EQ(d.value("pid").toString(), QString("Z2026001"));
     EXPECT_TRUE(d.contains("打印人"));
     EXPECT_EQ(service.json(2).value("printName").toString(), QString("住院费用清单.fr3"));
+    setFlow105(0);
+}
+
+// A job counts as sent only when the service answers a ping sent after it: it reads in order,
+// so then it has read the job while the dialog's socket still held its port.
+TEST_F(PrintDialog, AQueuedJobIsSentOnlyWhenThePingAfterItIsAnswered)
+{
+    // What the service does with each ping that follows a job; a silent one lets the
+    // dialog's wait run out.
+    enum Reply { Answer, Silent, Announce, CloseThenAnswer };
+    const struct {
+        const char *name;
+        bool shown, bulk;
+        std::vector<Reply> replies;
+        bool sent;
+    } cases[] = {
+        {"answered at once", true, false, {Answer}, true},
+        {"one more ping answered", true, false, {Silent, Answer}, true},
+        {"never answered", true, false, {Silent, Silent}, false},
+        {"an announce is no answer", true, false, {Announce, Announce}, false},
+        {"hidden dialog, answered", false, false, {Answer}, true},
+        {"operator closes the dialog while it waits", true, false, {CloseThenAnswer}, true},
+        {"two styles, the second answered", true, true, {Answer, Answer}, true},
+        {"two styles, silent after the first", true, true, {Silent, Silent}, false},
+    };
+    setFlow105(1);
+    TimerControl::SetManual(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (dm->m_fHintForm)
+            dm->m_fHintForm->QelShowHint(QString(), false, 0);
+        QPointer<TfQelPrint> f = dialog();
+        ASSERT_TRUE(f->setAPPCode(kCode));
+        f->AddParam("pid", "Z2026001", false);
+        f->OnPrintReport = [](TfrxReport &, const QString &, bool, QString *) {
+            ADD_FAILURE() << "printed in process";
+            return true;
+        };
+        if (c.shown)
+            f->show();
+        if (c.bulk) {
+            f->SG->SetChecked(true, 1, false);
+            f->SG->SetChecked(true, 2, false);
+        }
+        service.drain();
+        service.codes.clear();
+        service.ports.clear();
+        // The wait runs out (the deadline fired as its time would).
+        auto runOut = [&] {
+            for (TTimer *t : TimerControl::EnabledTimers())
+                if (t->parent() == f->um)
+                    t->Fire();
+        };
+        size_t after = 0;
+        service.onPing = [&](qint32) {
+            if (!service.codes.contains(psmJob))
+                return true;  // the queue decision's ping
+            const Reply r = after < c.replies.size() ? c.replies[after] : Silent;
+            ++after;
+            if (r == CloseThenAnswer)
+                f->close();  // the window's close button: only the print action is disabled
+            if (r == Announce)
+                service.send(psmPing, QHostAddress::LocalHost, service.ports.last());
+            if (r == Silent)
+                runOut();
+            return r == Answer || r == CloseThenAnswer;
+        };
+        // An announce the dialog has read and still waits after runs out too.
+        f->um->OnQelDataMess = [&](TkivUDPMess *, qint32 code, TMemoryStream &, const TUDPBinding &) {
+            if (code == psmPing && service.codes.contains(psmJob))
+                runOut();
+        };
+        f->act_PrintExecute();
+        service.onPing = nullptr;
+        EXPECT_EQ(service.codes.count(psmJob), c.bulk && c.sent ? 2 : 1) << "no job twice";
+        EXPECT_EQ(after, c.replies.size()) << "pings after the jobs";
+        EXPECT_EQ(hint(), c.sent ? QStringLiteral("数据已经成功发送到打印服务队列。")
+                                 : QStringLiteral("打印数据没有发送到打印服务队列。"));
+        ASSERT_FALSE(f.isNull());
+        EXPECT_EQ(f->isVisible(), !c.sent && c.shown) << "closed once sent, open when not";
+        if (!c.sent) {
+            // A service that wakes later reads the job from a port nobody holds, and drops it.
+            EXPECT_EQ(qel::sys::UdpPortOwner(QHostAddress(QHostAddress::LocalHost),
+                                             service.ports[service.codes.indexOf(psmJob)]),
+                      qel::sys::TPortOwner::Free);
+        }
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(f.isNull());
+    }
+    TimerControl::SetManual(false);
     setFlow105(0);
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <memory>
 
 using imagingtest::FixedClock;
@@ -23,13 +24,15 @@ QString fileText(const QString &path)
 }
 
 const QDateTime LogStart(QDate(2016, 5, 4), QTime(9, 30, 12, 345));
+// A flush interval no test outlasts: only the test's own WriteLog calls write.
+constexpr int NoThreadFlush = 24 * 3600 * 1000;
 } // namespace
 
 TEST(ConnectorLog, LevelsPrefixesAndTheDayOfTheFlush)
 {
     FixedClock clock(LogStart);
     const QString dir = qeltest::tempDir() + QStringLiteral("/Log/");
-    TqelLog log(dir, QStringLiteral("Connectors"));
+    TqelLog log(dir, QStringLiteral("Connectors"), NoThreadFlush);
     log.AddError(QStringLiteral("错误"));
     log.AddDebug(QStringLiteral("调试"));
     log.AddInfo(QStringLiteral("Pacs:传入参数: {}"));
@@ -54,6 +57,18 @@ TEST(ConnectorLog, LevelsPrefixesAndTheDayOfTheFlush)
     log.setqelLogLevel(4);
     log.AddInfo1(QStringLiteral("全部"));
     EXPECT_EQ(log.PendingCount(), 2);
+}
+
+TEST(ConnectorLog, TheWriterThreadFlushesOnItsOwn)
+{
+    FixedClock clock(LogStart);
+    const QString dir = qeltest::tempDir() + QStringLiteral("/");
+    TqelLog log(dir, QStringLiteral("Connectors"), 1);
+    log.AddInfo(QStringLiteral("自己写"));
+    const QString file = dir + QStringLiteral("Connectors20160504.log");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fileText(file).endsWith(QStringLiteral("自己写\r\n")); }, 30000))
+        << "the thread never flushed";
 }
 
 TEST(ConnectorLog, LinesQueuedJustBeforeTheEndReachTheFile)

@@ -1,8 +1,12 @@
+#include "core/system/socket_owner.h"
 #include "core/transport/udp_mess.h"
+#include "platform/vcl/timer.h"
 #include "tests/support/foreign_socket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -99,6 +103,65 @@ TEST(UdpMess, ShortDatagramsAreDroppedAndWaitIsAnswered)
     t.start();
     EXPECT_TRUE(service.WaitDataMess(5));
     EXPECT_LT(t.elapsed(), 1000);
+}
+
+// A wait also ends when its deadline runs out (a timer of the messenger's, fired here as its
+// time would) and when the messenger is freed while it waits.
+TEST(UdpMess, WaitEndsAtItsDeadlineOrWhenTheMessengerGoes)
+{
+    TimerControl::SetManual(true);
+    TkivUDPMess m;
+    int fired = 0;
+    m.SetWaitParam(5);
+    QMetaObject::invokeMethod(
+        &m,
+        [&] {
+            for (TTimer *t : TimerControl::EnabledTimers())
+                if (t->parent() == &m && (++fired, true))
+                    t->Fire();
+        },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(m.WaitDataMess(5));
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(m.findChildren<TTimer *>().isEmpty()) << "the deadline outlived its wait";
+
+    auto *gone = new TkivUDPMess;
+    QPointer<TkivUDPMess> watch(gone);
+    gone->SetWaitParam(5);
+    QMetaObject::invokeMethod(qApp, [gone] { delete gone; }, Qt::QueuedConnection);
+    EXPECT_FALSE(gone->WaitDataMess(5));
+    EXPECT_TRUE(watch.isNull());
+    TimerControl::SetManual(false);
+}
+
+// A messenger without a local port sends from a loopback port of its own (answers come back
+// on loopback only). Given up, that port is free, so what a peer still has from it counts as
+// nobody's; the next send takes a fresh loopback port.
+TEST(UdpMess, SendsFromALoopbackPortThatCanBeGivenUp)
+{
+    auto boundTo = [](quint16 port) {
+        QFile table(QStringLiteral("/proc/net/udp"));
+        const QByteArray text = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+        for (const qel::sys::TSocketRow &row : qel::sys::ParseSocketTable(text))
+            if (row.port == port)
+                return row.address;
+        return QHostAddress();
+    };
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    TkivUDPMess m;
+    m.setQelUDPPort(peer.localPort());
+    ASSERT_TRUE(m.SendMess(1));
+    const quint16 first = m.boundPort();
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(boundTo(first), QHostAddress(QHostAddress::LocalHost));
+    m.CloseSocket();
+    EXPECT_EQ(qel::sys::UdpPortOwner(QHostAddress(QHostAddress::LocalHost), first),
+              qel::sys::TPortOwner::Free);
+    ASSERT_TRUE(m.SendMess(2));
+    ASSERT_NE(m.boundPort(), 0);
+    EXPECT_EQ(boundTo(m.boundPort()), QHostAddress(QHostAddress::LocalHost));
+    ASSERT_TRUE(spinUntil([&] { return peer.hasPendingDatagrams(); }));
 }
 
 TEST(UdpMess, PortInUseLogsAndSendingStillWorks)

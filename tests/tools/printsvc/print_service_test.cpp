@@ -5,6 +5,7 @@
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/safe_path.h"
 #include "tests/support/demo_suite.h"
+#include "tests/support/foreign_socket.h"
 #include "tests/support/test_support.h"
 #include "tests/support/hang_up_server.h"
 #include "tests/tools/ports.h"
@@ -180,7 +181,7 @@ TEST_F(PrintService, PingsAreAnsweredAliveOnTheSendersPort)
     // Pings from another port than the one the service announces to.
     QUdpSocket pinger;
     ASSERT_TRUE(pinger.bind(QHostAddress::LocalHost, 0));
-    for (const qint32 code : {0, 7, -5, 122, 119}) {
+    for (const qint32 code : {0, 7, -5, 122, 119, 1000}) {
         QByteArray ping(4, '\0');
         qToLittleEndian<qint32>(code, ping.data());
         pinger.writeDatagram(ping, QHostAddress::LocalHost, service->Options().port);
@@ -191,6 +192,32 @@ TEST_F(PrintService, PingsAreAnsweredAliveOnTheSendersPort)
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(answers.isEmpty()) << "answered to the announce port";
+}
+
+// Another user's datagrams are dropped as they are read: a job is not queued and a ping is
+// not answered, so that user's sender hears nothing and says its job was not sent.
+TEST_F(PrintService, AnotherUsersJobAndPingAreDroppedUnanswered)
+{
+    start();
+    ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); })) << "no announce";
+    answers.clear();
+    const quint16 port = service->Options().port;
+    QByteArray job(4, '\0');
+    qToLittleEndian<qint32>(smTask, job.data());
+    qeltest::ForeignUdpSocket foreignJob(0, port, job + qel::ansi::encode(json(receipt())));
+    QByteArray ping(4, '\0');
+    qToLittleEndian<qint32>(1000, ping.data());
+    qeltest::ForeignUdpSocket foreignPing(0, port, ping);
+    if (!foreignJob.valid() || !foreignPing.valid())
+        GTEST_SKIP() << "a socket of another user needs root";
+    // Once this user's own ping is answered, the service has read both.
+    send(1000);
+    ASSERT_TRUE(waitFor([&] { return answers.contains(ping + "Alive"); }));
+    EXPECT_EQ(foreignPing.finish(), 0) << "answered another user";
+    EXPECT_EQ(service->Worker().WaitingCount(), 0) << "queued another user's job";
+    EXPECT_FALSE(lines().contains(QStringLiteral("取到任务，正在准备执行...")));
+    EXPECT_EQ(count(QStringLiteral("UDP丢弃其他用户的数据：端口%1").arg(foreignJob.port())), 1);
+    EXPECT_EQ(count(QStringLiteral("UDP丢弃其他用户的数据：端口%1").arg(foreignPing.port())), 1);
 }
 
 // Message 120 names the server; a task that names none prints from it.
