@@ -642,10 +642,8 @@ bool TfDeposit::settleEarlierScanPays(const QString &payType, Currency amount,
         return para && para->qelMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     const AskUnwritten ask = [&](const ScanPayRecord &r) {
-        const QString what =
-            QStringLiteral("该病人的一笔") +
-            (r.payCode == kScanPayAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信支付")) +
-            MoneyText(r.payMoney) + QStringLiteral("元扫码支付");
+        const QString what = QStringLiteral("该病人的一笔") + ScanPayCodeName(r.payCode) +
+                             MoneyText(r.payMoney) + QStringLiteral("元扫码支付");
         // Only a payment whose whole amount the hospital still holds may be this deposit.
         if (adopted.id.isEmpty() && r.payCode == payType && r.payMoney == amount &&
             r.refundMoney == Currency() &&
@@ -679,9 +677,7 @@ bool TfDeposit::findScanRefundSource(const QString &payType, Currency amount, Sc
                  &q))
         return false;
     if (q.IsEmpty() || !LoadScanPayRecord(this, q.Fields(0)->AsString(), record)) {
-        ShowHintMessage(QStringLiteral("没有可原路退回的") +
-                            (payType == kScanPayAlipay ? QStringLiteral("支付宝")
-                                                       : QStringLiteral("微信支付")) +
+        ShowHintMessage(QStringLiteral("没有可原路退回的") + ScanPayCodeName(payType) +
                             QStringLiteral("押金：退款不能超过该病人一笔扫码支付未退的金额"),
                         true);
         return false;

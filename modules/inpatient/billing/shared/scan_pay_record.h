@@ -35,6 +35,11 @@ namespace qel::inpatient
 
 inline const QString kScanPayWeChat = QStringLiteral("101");
 inline const QString kScanPayAlipay = QStringLiteral("102");
+// A pay code in the cashier's words ("支付宝" for kScanPayAlipay, else "微信支付").
+inline QString ScanPayCodeName(const QString &payCode)
+{
+    return payCode == kScanPayAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信支付");
+}
 // The words of an order whose outcome is not known: no new order may be taken meanwhile.
 inline const QString kScanPayUnknown = QStringLiteral("支付结果未知，请勿重复收款");
 // A payment no one may pay back: a deposit row stands for its money.

@@ -523,10 +523,8 @@ bool TfmCardAcount::settleEarlierScanPays()
     // Money an earlier prepayment took without its card rows goes back to the payer, as a
     // failed prepayment's does; while it stays, no second order is taken for the patient.
     const AskUnwritten ask = [para](const ScanPayRecord &r) {
-        const QString what =
-            QStringLiteral("该病人的一笔") +
-            (r.payCode == kScanPayAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信支付")) +
-            (r.payMoney - r.refundMoney).toFixed(2) + QStringLiteral("元扫码支付");
+        const QString what = QStringLiteral("该病人的一笔") + ScanPayCodeName(r.payCode) +
+                             (r.payMoney - r.refundMoney).toFixed(2) + QStringLiteral("元扫码支付");
         return para && para->qelMessageBox(what + QStringLiteral("已收款但会员卡未入账，是否原路"
                                                                   "退回给付款人？"),
                                            MB_YESNO | MB_ICONQUESTION) == IDYES
